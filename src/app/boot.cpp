@@ -1,0 +1,61 @@
+#include "app/boot.hpp"
+
+#include <cstdlib>
+
+#include "platform/core/log.hpp"
+#include "platform/scene/assets.hpp"
+#include "platform/scene/scene_file.hpp"
+#include "platform/services/sandbox.hpp"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+fs::path default_assets_root() {
+  if (const char* env = std::getenv("POCKET_RIDDLES_ASSETS"); env && *env) return env;
+  return PR_SOURCE_ASSETS_DIR;
+}
+
+std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
+  register_game();
+  engine::EngineConfig cfg;
+  cfg.assets_root = opts.assets ? *opts.assets : default_assets_root();
+  cfg.device_root = opts.device_root ? *opts.device_root : engine::Sandbox::default_root();
+  cfg.fixed_frame_seconds = 1.0f / static_cast<float>(opts.fps);
+  auto e = std::make_unique<engine::Engine>(cfg);
+  e->screen().width = opts.portrait && !opts.size_given ? opts.height : opts.width;
+  e->screen().height = opts.portrait && !opts.size_given ? opts.width : opts.height;
+  e->screen().orientation = e->screen().height > e->screen().width ? engine::Orientation::Portrait
+                                                                   : engine::Orientation::LandscapeLeft;
+  try {
+    std::shared_ptr<engine::BuildList> list;
+    const fs::path build = cfg.assets_root / "build.json";
+    if (fs::exists(build)) {
+      list = engine::load_build_list(build, e->assets());
+    } else {
+      list = std::make_shared<engine::BuildList>();
+    }
+    fs::path settings = opts.settings ? *opts.settings : cfg.assets_root / "deployment.json";
+    if (opts.settings || fs::exists(settings)) list->settings = engine::load_settings(settings, e->assets());
+    e->set_build_list(list);
+    if (opts.scene) {
+      const int index = list->index_of(*opts.scene);
+      if (index >= 0) {
+        e->load_scene_now(list->scenes[static_cast<size_t>(index)]);
+      } else if (fs::exists(*opts.scene)) {
+        e->load_scene_now(engine::parse_scene(*opts.scene, e->assets()));
+      } else {
+        error = "no scene named or at '" + *opts.scene + "'";
+        return nullptr;
+      }
+    } else if (!list->scenes.empty()) {
+      e->load_scene_now(list->scenes.front());
+    }
+  } catch (const engine::SceneError& ex) {
+    error = ex.what();
+    return nullptr;
+  }
+  return e;
+}
+
+}  // namespace app

@@ -1,0 +1,74 @@
+#include "app/options.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace app {
+
+void print_usage() {
+  std::cerr << "usage: pocket-riddles [--headless|--demo] [--device-root DIR] [--settings FILE]\n"
+               "                      [--assets DIR] [--scene NAME|FILE] [--fps N] [--size WxH]\n"
+               "                      [--portrait] [--script FILE|-] [--shots DIR]\n"
+               "       pocket-riddles promo-check ADDRESS [--device-root DIR]\n";
+}
+
+namespace {
+bool parse_int(const char* s, int& out) {
+  auto r = std::from_chars(s, s + std::strlen(s), out);
+  return r.ec == std::errc() && *r.ptr == 0;
+}
+}  // namespace
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) {
+        std::cerr << "pocket-riddles: " << a << " needs " << what << "\n";
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    const char* v = nullptr;
+    if (a == "--headless") o.headless = true;
+    else if (a == "--demo") o.demo = true;
+    else if (a == "--portrait") o.portrait = true;
+    else if (a == "--device-root") { if (!(v = value("a folder"))) return {}; o.device_root = v; }
+    else if (a == "--settings") { if (!(v = value("a file"))) return {}; o.settings = v; }
+    else if (a == "--assets") { if (!(v = value("a folder"))) return {}; o.assets = v; }
+    else if (a == "--scene") { if (!(v = value("a scene name or file"))) return {}; o.scene = v; }
+    else if (a == "--script") { if (!(v = value("a file or -"))) return {}; o.script = v; }
+    else if (a == "--shots") { if (!(v = value("a folder"))) return {}; o.shots = v; }
+    else if (a == "--fps") {
+      if (!(v = value("a number")) || !parse_int(v, o.fps) || o.fps < 1 || o.fps > 1000) {
+        std::cerr << "pocket-riddles: --fps needs a number from 1 to 1000\n";
+        return {};
+      }
+    } else if (a == "--size") {
+      if (!(v = value("WxH"))) return {};
+      std::string s = v;
+      const size_t x = s.find('x');
+      if (x == std::string::npos || !parse_int(s.substr(0, x).c_str(), o.width) ||
+          !parse_int(s.substr(x + 1).c_str(), o.height) || o.width < 1 || o.height < 1 || o.width > 16384 ||
+          o.height > 16384) {
+        std::cerr << "pocket-riddles: --size needs WxH, e.g. 1280x720\n";
+        return {};
+      }
+      o.size_given = true;
+    } else if (a == "--help" || a == "-h") {
+      print_usage();
+      return {};
+    } else if (!a.empty() && a[0] == '-') {
+      std::cerr << "pocket-riddles: unknown option " << a << "\n";
+      return {};
+    } else {
+      o.rest.push_back(a);
+    }
+  }
+  return o;
+}
+
+}  // namespace app

@@ -1,0 +1,30 @@
+#pragma once
+// Command-line options of the pocket-riddles program.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool headless = false;
+  bool demo = false;
+  bool portrait = false;
+  std::optional<std::filesystem::path> device_root;
+  std::optional<std::filesystem::path> settings;
+  std::optional<std::filesystem::path> assets;
+  std::optional<std::string> scene;
+  std::optional<std::string> script;  // file, or "-" for stdin
+  std::optional<std::filesystem::path> shots;  // demo: where the screenshots go
+  int fps = 60;
+  int width = 1280, height = 720;
+  bool size_given = false;
+  std::vector<std::string> rest;  // sub-command words (e.g. promo-check ADDRESS)
+};
+
+// Parses argv; on a usage error prints it and returns nothing.
+std::optional<Options> parse_options(int argc, char** argv);
+void print_usage();
+
+}  // namespace app

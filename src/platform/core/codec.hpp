@@ -1,0 +1,429 @@
+#pragma once
+// How each field type is read from a scene file, printed for the driver and
+// converted from a call argument. One Codec<T> specialisation per type; the
+// registry picks them up through the member pointers given to ClassBuilder.
+#include <array>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/engine_fwd.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/value.hpp"
+
+namespace engine {
+
+struct Sprite;
+struct Texture;
+struct AudioClip;
+struct Prototype;
+class Assets;
+
+// A reference to an object template ("templates/tick.json").
+struct TemplateRef {
+  std::shared_ptr<const Prototype> proto;
+  std::string path;
+  explicit operator bool() const { return proto != nullptr; }
+};
+using SpriteRef = std::shared_ptr<Sprite>;
+using TextureRef = std::shared_ptr<Texture>;
+using ClipRef = std::shared_ptr<AudioClip>;
+
+// What a codec needs while a scene or template is read. The loader runs
+// every codec twice: once validating (objects are looked up in the parsed
+// file, nothing is created) and once building the real objects.
+class LoadContext {
+ public:
+  virtual ~LoadContext() = default;
+  virtual bool validating() const = 0;
+  // The object at `path` ("/Root/Child"); when `component` is given it must
+  // carry one. On failure returns nullptr and fills `err`. While validating
+  // it returns nullptr with an empty `err` for a good path.
+  virtual SceneObject* object(std::string_view path, const ClassInfo* component,
+                             std::string& err) = 0;
+  virtual Assets& assets() = 0;
+};
+
+// Resolves an object path for the driver.
+using PathResolver = SceneObject* (*)(void* ctx, std::string_view path);
+
+template <class T>
+struct Codec;  // specialised below and by scripts for their own enums
+
+template <class E>
+struct EnumNames;  // specialise: static constexpr std::array<const char*, N> names{...};
+
+namespace detail {
+std::string path_of(const SceneObject* o);
+std::string json_kind(const nlohmann::json& j);
+bool parse_bool_text(std::string_view s, bool& out);
+bool parse_int_text(std::string_view s, int& out);
+bool parse_float_text(std::string_view s, float& out);
+std::string unquote_text(std::string_view s);
+bool parse_vec_text(std::string_view s, float* out, int n);
+}  // namespace detail
+
+#define PR_CODEC_TYPE_ERROR(expected) \
+  (err = std::string("expected ") + expected + ", got " + detail::json_kind(j), false)
+
+template <>
+struct Codec<bool> {
+  static constexpr const char* name = "bool";
+  static bool from_json(const nlohmann::json& j, bool& v, LoadContext&, std::string& err) {
+    if (!j.is_boolean()) return PR_CODEC_TYPE_ERROR("a boolean");
+    v = j.get<bool>();
+    return true;
+  }
+  static std::string print(bool v) { return v ? "true" : "false"; }
+  static bool from_value(const Value& in, bool& v) {
+    if (auto* b = std::get_if<bool>(&in)) return v = *b, true;
+    if (auto* i = std::get_if<int>(&in)) return v = *i != 0, true;
+    return false;
+  }
+  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
+    bool b;
+    if (!detail::parse_bool_text(s, b)) return false;
+    out = b;
+    return true;
+  }
+  static Value to_value(bool v) { return v; }
+};
+
+template <>
+struct Codec<int> {
+  static constexpr const char* name = "int";
+  static bool from_json(const nlohmann::json& j, int& v, LoadContext&, std::string& err) {
+    if (!j.is_number_integer()) return PR_CODEC_TYPE_ERROR("an integer");
+    auto x = j.get<long long>();
+    if (x < INT32_MIN || x > INT32_MAX) return err = "integer out of range", false;
+    v = static_cast<int>(x);
+    return true;
+  }
+  static std::string print(int v) { return std::to_string(v); }
+  static bool from_value(const Value& in, int& v) {
+    if (auto* i = std::get_if<int>(&in)) return v = *i, true;
+    if (auto* b = std::get_if<bool>(&in)) return v = *b, true;
+    return false;
+  }
+  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
+    int i;
+    if (!detail::parse_int_text(s, i)) return false;
+    out = i;
+    return true;
+  }
+  static Value to_value(int v) { return v; }
+};
+
+template <>
+struct Codec<long long> {
+  static constexpr const char* name = "long";
+  static bool from_json(const nlohmann::json& j, long long& v, LoadContext&, std::string& err) {
+    if (!j.is_number_integer()) return PR_CODEC_TYPE_ERROR("an integer");
+    v = j.get<long long>();
+    return true;
+  }
+  static std::string print(long long v) { return std::to_string(v); }
+  static bool from_value(const Value& in, long long& v) {
+    if (auto* i = std::get_if<int>(&in)) return v = *i, true;
+    return false;
+  }
+  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
+    int i;
+    if (!detail::parse_int_text(s, i)) return false;
+    out = i;
+    return true;
+  }
+  static Value to_value(long long v) { return static_cast<int>(v); }
+};
+
+template <>
+struct Codec<float> {
+  static constexpr const char* name = "float";
+  static bool from_json(const nlohmann::json& j, float& v, LoadContext&, std::string& err) {
+    if (!j.is_number()) return PR_CODEC_TYPE_ERROR("a number");
+    v = j.get<float>();
+    return true;
+  }
+  static std::string print(float v) { return format_float(v); }
+  static bool from_value(const Value& in, float& v) {
+    if (auto* f = std::get_if<float>(&in)) return v = *f, true;
+    if (auto* i = std::get_if<int>(&in)) return v = static_cast<float>(*i), true;
+    return false;
+  }
+  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
+    float f;
+    if (!detail::parse_float_text(s, f)) return false;
+    out = f;
+    return true;
+  }
+  static Value to_value(float v) { return v; }
+};
+
+template <>
+struct Codec<std::string> {
+  static constexpr const char* name = "text";
+  static bool from_json(const nlohmann::json& j, std::string& v, LoadContext&, std::string& err) {
+    if (!j.is_string()) return PR_CODEC_TYPE_ERROR("a string");
+    v = j.get<std::string>();
+    return true;
+  }
+  static std::string print(const std::string& v) { return format_string(v); }
+  static bool from_value(const Value& in, std::string& v) {
+    if (auto* s = std::get_if<std::string>(&in)) return v = *s, true;
+    return false;
+  }
+  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
+    out = detail::unquote_text(s);
+    return true;
+  }
+  static Value to_value(const std::string& v) { return v; }
+};
+
+template <>
+struct Codec<Vec2> {
+  static constexpr const char* name = "vector2";
+  static bool from_json(const nlohmann::json& j, Vec2& v, LoadContext&, std::string& err) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+      return PR_CODEC_TYPE_ERROR("[x, y]");
+    v = {j[0].get<float>(), j[1].get<float>()};
+    return true;
+  }
+  static std::string print(Vec2 v) { return format_vec(v); }
+  static bool from_value(const Value& in, Vec2& v) {
+    if (auto* x = std::get_if<Vec2>(&in)) return v = *x, true;
+    return false;
+  }
+  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
+    float f[2];
+    if (!detail::parse_vec_text(s, f, 2)) return false;
+    out = Vec2{f[0], f[1]};
+    return true;
+  }
+  static Value to_value(Vec2 v) { return v; }
+};
+
+template <>
+struct Codec<Vec3> {
+  static constexpr const char* name = "vector3";
+  static bool from_json(const nlohmann::json& j, Vec3& v, LoadContext&, std::string& err) {
+    if (!j.is_array() || (j.size() != 2 && j.size() != 3)) return PR_CODEC_TYPE_ERROR("[x, y, z]");
+    for (auto& e : j)
+      if (!e.is_number()) return PR_CODEC_TYPE_ERROR("[x, y, z]");
+    v = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.0f};
+    return true;
+  }
+  static std::string print(Vec3 v) { return format_vec(v); }
+  static bool from_value(const Value& in, Vec3& v) {
+    if (auto* x = std::get_if<Vec3>(&in)) return v = *x, true;
+    if (auto* x = std::get_if<Vec2>(&in)) return v = Vec3(*x), true;
+    return false;
+  }
+  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
+    float f[3];
+    if (detail::parse_vec_text(s, f, 3)) return out = Vec3{f[0], f[1], f[2]}, true;
+    if (detail::parse_vec_text(s, f, 2)) return out = Vec3{f[0], f[1], 0}, true;
+    return false;
+  }
+  static Value to_value(Vec3 v) { return v; }
+};
+
+template <>
+struct Codec<Color> {
+  static constexpr const char* name = "color";
+  static bool from_json(const nlohmann::json& j, Color& v, LoadContext&, std::string& err);
+  static std::string print(Color v) { return format_color(v); }
+  static bool from_value(const Value&, Color&) { return false; }
+  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
+  static Value to_value(Color) { return {}; }
+};
+
+template <>
+struct Codec<Ref<SceneObject>> {
+  static constexpr const char* name = "object";
+  static bool from_json(const nlohmann::json& j, Ref<SceneObject>& v, LoadContext& ctx,
+                        std::string& err) {
+    if (j.is_null()) return v = nullptr, true;
+    if (!j.is_string()) return PR_CODEC_TYPE_ERROR("an object path");
+    SceneObject* o = ctx.object(j.get<std::string>(), nullptr, err);
+    if (!err.empty()) return false;
+    v = o;
+    return true;
+  }
+  static std::string print(const Ref<SceneObject>& v) { return detail::path_of(v.get()); }
+  static bool from_value(const Value& in, Ref<SceneObject>& v) {
+    if (auto* r = std::get_if<Ref<SceneObject>>(&in)) return v = *r, true;
+    if (std::holds_alternative<std::monostate>(in)) return v = nullptr, true;
+    return false;
+  }
+  static bool parse(std::string_view s, Value& out, PathResolver resolve, void* ctx) {
+    if (s == "none") return out = Ref<SceneObject>{}, true;
+    SceneObject* o = resolve(ctx, s);
+    if (!o) return false;
+    out = Ref<SceneObject>(o);
+    return true;
+  }
+  static Value to_value(const Ref<SceneObject>& v) { return v; }
+};
+
+// A reference to a component: written in a scene as the path of its object;
+// the first component of that type on the object is taken.
+template <class C>
+  requires std::is_base_of_v<Component, C>
+struct Codec<Ref<C>> {
+  static constexpr const char* name = "component";
+  static bool from_json(const nlohmann::json& j, Ref<C>& v, LoadContext& ctx, std::string& err) {
+    if (j.is_null()) return v = nullptr, true;
+    if (!j.is_string()) return PR_CODEC_TYPE_ERROR("an object path");
+    SceneObject* o = ctx.object(j.get<std::string>(), class_info_of<C>(), err);
+    if (!err.empty()) return false;
+    v = o ? o->get<C>() : nullptr;
+    return true;
+  }
+  static std::string print(const Ref<C>& v) {
+    auto* c = v.get();
+    return c ? detail::path_of(&c->object()) : "none";
+  }
+  static bool from_value(const Value& in, Ref<C>& v) {
+    if (auto* r = std::get_if<Ref<SceneObject>>(&in)) {
+      auto* o = r->get();
+      v = o ? o->get<C>() : nullptr;
+      return true;
+    }
+    return false;
+  }
+  static bool parse(std::string_view s, Value& out, PathResolver resolve, void* ctx) {
+    return Codec<Ref<SceneObject>>::parse(s, out, resolve, ctx);
+  }
+  static Value to_value(const Ref<C>& v) {
+    auto* c = v.get();
+    return Ref<SceneObject>(c ? &c->object() : nullptr);
+  }
+};
+
+template <>
+struct Codec<SpriteRef> {
+  static constexpr const char* name = "sprite";
+  static bool from_json(const nlohmann::json& j, SpriteRef& v, LoadContext& ctx, std::string& err);
+  static std::string print(const SpriteRef& v);
+  static bool from_value(const Value&, SpriteRef&) { return false; }
+  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
+  static Value to_value(const SpriteRef&) { return {}; }
+};
+
+template <>
+struct Codec<TextureRef> {
+  static constexpr const char* name = "texture";
+  static bool from_json(const nlohmann::json& j, TextureRef& v, LoadContext& ctx, std::string& err);
+  static std::string print(const TextureRef& v);
+  static bool from_value(const Value&, TextureRef&) { return false; }
+  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
+  static Value to_value(const TextureRef&) { return {}; }
+};
+
+template <>
+struct Codec<ClipRef> {
+  static constexpr const char* name = "audio clip";
+  static bool from_json(const nlohmann::json& j, ClipRef& v, LoadContext& ctx, std::string& err);
+  static std::string print(const ClipRef& v);
+  static bool from_value(const Value&, ClipRef&) { return false; }
+  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
+  static Value to_value(const ClipRef&) { return {}; }
+};
+
+template <>
+struct Codec<TemplateRef> {
+  static constexpr const char* name = "template";
+  static bool from_json(const nlohmann::json& j, TemplateRef& v, LoadContext& ctx,
+                        std::string& err);
+  static std::string print(const TemplateRef& v) { return v ? format_string(v.path) : "none"; }
+  static bool from_value(const Value&, TemplateRef&) { return false; }
+  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
+  static Value to_value(const TemplateRef&) { return {}; }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static constexpr const char* name = "list";
+  static bool from_json(const nlohmann::json& j, std::vector<T>& v, LoadContext& ctx,
+                        std::string& err) {
+    if (!j.is_array()) return PR_CODEC_TYPE_ERROR("a list");
+    v.clear();
+    v.reserve(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+      T item{};
+      if (!Codec<T>::from_json(j[i], item, ctx, err)) {
+        err = "[" + std::to_string(i) + "]: " + err;
+        return false;
+      }
+      v.push_back(std::move(item));
+    }
+    return true;
+  }
+  static std::string print(const std::vector<T>& v) {
+    std::string out = "[";
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (i) out += ", ";
+      if constexpr (std::is_same_v<T, bool>)
+        out += Codec<bool>::print(static_cast<bool>(v[i]));
+      else
+        out += Codec<T>::print(v[i]);
+    }
+    return out + "]";
+  }
+  static bool from_value(const Value&, std::vector<T>&) { return false; }
+  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
+  static Value to_value(const std::vector<T>&) { return {}; }
+};
+
+// Enumerations: written as their name (or their number) in scene files,
+// printed as their name.
+template <class E>
+  requires std::is_enum_v<E>
+struct Codec<E> {
+  static constexpr const char* name = "enum";
+  static bool from_json(const nlohmann::json& j, E& v, LoadContext&, std::string& err) {
+    const auto& names = EnumNames<E>::names;
+    if (j.is_number_integer()) {
+      auto i = j.get<long long>();
+      if (i < 0 || i >= static_cast<long long>(names.size())) return err = "enum value out of range", false;
+      v = static_cast<E>(i);
+      return true;
+    }
+    if (j.is_string()) {
+      for (size_t i = 0; i < names.size(); ++i)
+        if (j.get<std::string>() == names[i]) return v = static_cast<E>(i), true;
+      std::string all;
+      for (auto* n : names) all += std::string(all.empty() ? "" : ", ") + n;
+      return err = "unknown value " + j.dump() + " (one of: " + all + ")", false;
+    }
+    return PR_CODEC_TYPE_ERROR("an enum name");
+  }
+  static std::string print(E v) {
+    const auto& names = EnumNames<E>::names;
+    auto i = static_cast<size_t>(v);
+    return i < names.size() ? names[i] : std::to_string(i);
+  }
+  static bool from_value(const Value& in, E& v) {
+    if (auto* i = std::get_if<int>(&in)) return v = static_cast<E>(*i), true;
+    if (auto* s = std::get_if<std::string>(&in)) {
+      const auto& names = EnumNames<E>::names;
+      for (size_t k = 0; k < names.size(); ++k)
+        if (*s == names[k]) return v = static_cast<E>(k), true;
+    }
+    return false;
+  }
+  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
+    int i;
+    if (detail::parse_int_text(s, i)) return out = i, true;
+    out = detail::unquote_text(s);
+    return true;
+  }
+  static Value to_value(E v) { return static_cast<int>(v); }
+};
+
+#undef PR_CODEC_TYPE_ERROR
+
+}  // namespace engine

@@ -1,0 +1,256 @@
+#pragma once
+// The engine: one world of scene objects run frame by frame.
+//
+// Frame order (docs/lifecycle.md): advance time, sample input, pump the
+// services (downloads, ad events), starts, presses and releases, updates,
+// physics, animators and particles, routine resumptions, timed calls due,
+// deferred destroys, and at the very end a pending scene change.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/components.hpp"
+#include "platform/core/input.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/routine.hpp"
+#include "platform/core/script.hpp"
+
+namespace engine {
+
+class Assets;
+class PrefStore;
+class Downloader;
+struct Prototype;
+struct BuildList;
+class AudioBackend;
+class Services;
+
+struct Time {
+  double time = 0;            // game time, seconds (scaled)
+  float deltaTime = 0;        // scaled duration of this frame
+  float smoothDeltaTime = 0;  // smoothed scaled duration
+  float unscaledDeltaTime = 0;
+  double unscaledTime = 0;
+  float timeScale = 1;  // process-wide; outlives scenes
+  std::uint64_t frameCount = 0;
+};
+
+enum class Orientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
+
+struct Screen {
+  int width = 1280;
+  int height = 720;
+  Orientation orientation = Orientation::LandscapeLeft;
+  int sleepTimeout = -2;  // -1 never sleep, -2 the system setting
+  int targetFrameRate = 60;
+};
+
+// A pending or finished scene load, awaitable with wait_done().
+struct SceneLoad {
+  bool finished = false;
+  bool done() const { return finished; }
+};
+
+struct EngineConfig {
+  std::filesystem::path assets_root;
+  std::filesystem::path device_root;  // the device sandbox
+  std::string package = "com.qelt.pocketriddles";
+  float fixed_frame_seconds = 1.0f / 60.0f;  // headless frame duration
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine scripts talk to; set while an engine exists (tests make one at a time).
+  static Engine& current();
+  static Engine* current_or_null();
+
+  // --- frame loop -----------------------------------------------------------
+  // Runs one frame of `real_seconds` (the fixed step when negative).
+  void step(float real_seconds = -1);
+  void run_frames(int n);
+  const Time& time() const { return time_; }
+  void set_time_scale(float s) { time_.timeScale = s; }
+  float time_scale() const { return time_.timeScale; }
+
+  Input& input() { return input_; }
+  Screen& screen() { return screen_; }
+  Assets& assets() { return *assets_; }
+  Services& services() { return *services_; }
+
+  // --- scenes -----------------------------------------------------------------
+  void set_build_list(std::shared_ptr<const BuildList> list);
+  const BuildList& build_list() const { return *build_list_; }
+  // Loads now (used at start-up and by tests); throws SceneError on bad data.
+  void load_scene_now(const std::shared_ptr<const Prototype>& scene);
+  // Requests a scene change at the end of this frame. Unknown names and
+  // indices log a line and change nothing. The result becomes done once the
+  // new scene's objects have woken.
+  std::shared_ptr<SceneLoad> load_scene(std::string_view name);
+  std::shared_ptr<SceneLoad> load_scene(int build_index);
+  const std::string& scene_name() const { return scene_name_; }
+  int scene_build_index() const { return scene_index_; }
+  // Marks a root object (or the root of `o`) to survive scene changes.
+  void keep_across_scenes(SceneObject& o);
+
+  // --- objects ----------------------------------------------------------------
+  SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
+  // Copies a template into the scene at `position`; its objects wake and
+  // enable as for a scene load. Returns the copy's root.
+  SceneObject* instantiate(const TemplateRef& tmpl, Vec3 position, float rotation = 0,
+                           SceneObject* parent = nullptr);
+  // Destroys at the end of this frame, or after `delay` seconds of game time.
+  void destroy(SceneObject& o, float delay = 0);
+  // First object with that name that is active in the hierarchy.
+  SceneObject* find(std::string_view name) const;
+  // "/Root/Child/..." over the scene and the surviving objects; first match wins.
+  SceneObject* find_path(std::string_view path) const;
+  const std::vector<SceneObject*>& roots() const { return roots_; }
+  std::vector<SceneObject*> find_with_tag(std::string_view tag) const;
+
+  // --- queries ----------------------------------------------------------------
+  Camera* main_camera() const;
+  // The collider at a world point: the top one in draw order.
+  BoxCollider* collider_at(Vec2 world) const;
+  const std::vector<BoxCollider*>& colliders() const { return colliders_; }
+  const std::vector<Canvas*>& canvases() const { return canvases_; }
+  // The UI element handled last (the button whose click is running).
+  SceneObject* selected_ui() const { return selected_ui_.get(); }
+  void set_selected_ui(SceneObject* o) { selected_ui_ = o; }
+  // UI button under a screen point, top canvas first.
+  UiButton* button_at(Vec2 screen) const;
+  int sorting_layer_index(std::string_view name) const;
+
+  // --- scripts ----------------------------------------------------------------
+  void invoke_later(Script& s, std::string_view method, float seconds);
+  void cancel_invokes(const Script& s, std::string_view method = {});
+  bool is_invoking(const Script& s, std::string_view method) const;
+  bool start_routine(Script& s, Routine r, const char* name);
+  void stop_routines(const Script& s);
+  size_t running_routines() const;
+  // Runs `fn` under the failure policy: an exception becomes one log line
+  // naming the script and the call.
+  template <class F>
+  void guarded(const Component* c, std::string_view call, F&& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      log_exception(c, call, e.what());
+    } catch (...) {
+      log_exception(c, call, "unknown exception");
+    }
+  }
+  void log_exception(const Component* c, std::string_view call, const char* what);
+  void call_bound(const BoundCall& call);
+
+  // Per-frame hooks of services (downloads, ad events): run after input.
+  void add_pump(std::function<void()> pump) { pumps_.push_back(std::move(pump)); }
+  void set_audio(AudioBackend* backend);
+  AudioBackend& audio() { return *audio_; }
+  // Renders the current frame and writes it as PNG; false when no renderer
+  // is installed or the write failed (logged).
+  std::function<bool(const std::filesystem::path&)> capture_screen;
+  void quit() { quit_requested_ = true; }
+  bool quit_requested() const { return quit_requested_; }
+
+  // --- internals used by components and the scene loader -----------------------
+  void on_component_added(Component& c);
+  void on_component_removing(Component& c);
+  void on_set_active(SceneObject& o, bool on);
+  void on_script_enabled(Script& s, bool on);
+  void attach_root(SceneObject& o);
+  void detach_root(SceneObject& o);
+  // Brings freshly built objects into the world: wakes and enables those
+  // active in the hierarchy (tree order, parents first).
+  void activate_new(SceneObject& root);
+
+ private:
+  struct TimedCall {
+    Ref<Script> script;
+    const MethodInfo* method;
+    double due;
+    std::uint64_t after_frame;
+  };
+  struct RoutineSlot {
+    Routine::Handle handle;
+    Ref<Script> owner;
+    const char* name;
+    bool running = false;
+    bool dead = false;
+  };
+  struct DelayedDestroy {
+    Ref<SceneObject> object;
+    double due;
+  };
+
+  void run_starts();
+  void dispatch_pointer();
+  void run_updates();
+  void step_physics_and_animation(float dt);
+  void run_routines();
+  void run_timed_calls();
+  void run_destroys();
+  void apply_scene_change();
+  void resume(RoutineSlot& slot);
+  void kill_routines_of_object(const SceneObject& o);
+  void propagate_active(SceneObject& o, bool parent_active);
+  void send_enable(Script& s);
+  void send_disable(Script& s);
+  void destroy_now(SceneObject& o);
+  void teardown(SceneObject& o);  // disable + destroy calls, recursively
+  void compact();
+
+  EngineConfig config_;
+  Time time_;
+  Input input_;
+  Screen screen_;
+  std::unique_ptr<Assets> assets_;
+  std::unique_ptr<Services> services_;
+  std::unique_ptr<AudioBackend> default_audio_;
+  AudioBackend* audio_ = nullptr;
+  std::shared_ptr<const BuildList> build_list_;
+
+  std::vector<SceneObject*> roots_;
+  std::vector<Script*> scripts_;
+  std::vector<Script*> start_queue_;
+  std::vector<Script*> start_snapshot_;
+  std::vector<BoxCollider*> colliders_;
+  std::vector<Canvas*> canvases_;
+  std::vector<Animator*> animators_;
+  std::vector<ParticleSystem*> particles_;
+  std::vector<RigidBody*> bodies_;
+  std::vector<RoutineSlot> routines_;
+  std::vector<TimedCall> timed_;
+  std::vector<TimedCall> timed_due_;
+  std::vector<SceneObject*> destroy_queue_;
+  std::vector<DelayedDestroy> delayed_destroys_;
+  std::vector<std::function<void()>> pumps_;
+  bool lists_dirty_ = false;
+
+  std::string scene_name_;
+  int scene_index_ = -1;
+  std::shared_ptr<const Prototype> pending_scene_;
+  std::shared_ptr<SceneLoad> pending_load_;
+  bool scene_change_pending_ = false;
+
+  Ref<SceneObject> pressed_object_;
+  Ref<UiButton> pressed_button_;
+  Ref<SceneObject> selected_ui_;
+  float smooth_dt_ = 0;
+  bool quit_requested_ = false;
+  bool tearing_down_ = false;
+};
+
+// Shorthands for scripts.
+inline Engine& world() { return Engine::current(); }
+
+}  // namespace engine

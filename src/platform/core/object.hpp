@@ -1,0 +1,142 @@
+#pragma once
+// Scene objects and their components.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/handle.hpp"
+#include "platform/core/math.hpp"
+
+namespace engine {
+
+class Engine;
+class SceneObject;
+struct ClassInfo;
+
+// Base of everything attached to a scene object.
+class Component : public Object {
+ public:
+  SceneObject& object() const { return *owner_; }
+  const ClassInfo* class_info() const { return class_; }
+  // The enabled flag of behaviour components (scripts, renderers, colliders,
+  // animators, audio sources, buttons). Changing it on a script dispatches
+  // enable/disable when its object is active in the hierarchy.
+  bool enabled() const { return enabled_; }
+  virtual void set_enabled(bool on) { enabled_ = on; }
+  // Active in the hierarchy and enabled.
+  bool active_and_enabled() const;
+
+  virtual ~Component() = default;
+
+ protected:
+  Component() = default;
+  bool enabled_ = true;
+
+ private:
+  friend class SceneObject;
+  friend class Engine;
+  SceneObject* owner_ = nullptr;
+  const ClassInfo* class_ = nullptr;
+  bool dead_ = false;  // being destroyed: dropped from the engine's lists
+};
+
+class Script;
+
+// Position, scale and rotation relative to the parent; world values are
+// derived by walking up the parents (a handful of levels in practice).
+// `size` and `anchor` place UI elements inside their canvas (see docs/ui.md).
+struct Transform {
+  Vec3 local_position;
+  Vec3 local_scale{1, 1, 1};
+  float local_rotation = 0;  // degrees about z
+  Vec2 size{100, 100};      // UI rect size in canvas units
+  Vec2 anchor{0.5f, 0.5f};  // UI: point of the parent rect the position is measured from
+};
+
+class SceneObject : public Object {
+ public:
+  SceneObject(Engine& engine, std::string name);
+  ~SceneObject() override;
+
+  std::string name;
+  std::string tag = "Untagged";
+  Transform transform;
+
+  Engine& engine() const { return *engine_; }
+
+  bool active_self() const { return active_self_; }
+  bool active_in_hierarchy() const { return active_in_hierarchy_; }
+  void set_active(bool on);
+
+  // Hierarchy.
+  SceneObject* parent() const { return parent_; }
+  const std::vector<SceneObject*>& children() const { return children_; }
+  int child_count() const { return static_cast<int>(children_.size()); }
+  // Child by sibling index; throws NullReference naming this object when out of range.
+  SceneObject& child(int index) const;
+  SceneObject* find_child(std::string_view child_name) const;
+  int sibling_index() const;
+  void set_parent(SceneObject* new_parent, bool keep_world_position = false);
+  std::string path() const;  // "/Root/Child"
+
+  // World-space transform.
+  Vec3 position() const;
+  void set_position(Vec3 world);
+  Vec3 world_scale() const;
+  Vec3 local_position() const { return transform.local_position; }
+  void set_local_position(Vec3 p) { transform.local_position = p; }
+  Vec3 local_scale() const { return transform.local_scale; }
+  void set_local_scale(Vec3 s) { transform.local_scale = s; }
+
+  // Components.
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  template <class T>
+  T* get() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  T* get_in_children() const;
+  template <class T>
+  T& add();
+  Component* add_component(std::unique_ptr<Component> c, const ClassInfo* info);
+
+  bool destroyed() const { return destroy_pending_; }
+  bool surviving() const { return survive_; }
+
+ private:
+  friend class Engine;
+  Engine* engine_;
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool active_self_ = true;
+  bool active_in_hierarchy_ = false;  // set by the engine once the object is in a scene
+  bool in_scene_ = false;
+  bool destroy_pending_ = false;
+  bool survive_ = false;
+};
+
+template <class T>
+T* SceneObject::get_in_children() const {
+  if (auto* t = get<T>()) return t;
+  for (auto* c : children_)
+    if (auto* t = c->get_in_children<T>()) return t;
+  return nullptr;
+}
+
+}  // namespace engine
+
+#include "platform/core/engine_fwd.hpp"
+
+namespace engine {
+template <class T>
+T& SceneObject::add() {
+  auto c = std::make_unique<T>();
+  T& ref = *c;
+  add_component(std::move(c), class_info_of<T>());
+  return ref;
+}
+}  // namespace engine

@@ -1,0 +1,289 @@
+#pragma once
+// The script registry: every component type registers, next to its own
+// code, its fields (read from scene files and by the driver's `get`), its
+// class-wide fields (the driver's `static`) and its public operations (timed
+// calls by name, button bindings, the driver's `call`).
+//
+//   void GamePlayManager::describe(engine::ClassBuilder<GamePlayManager>& c) {
+//     c.field("Levels", &GamePlayManager::Levels)
+//      .method("HintUse", &GamePlayManager::HintUse)
+//      .static_field("Instance", &GamePlayManager::Instance);
+//   }
+//   ...and in the folder's register function: engine::register_class<GamePlayManager>("GamePlayManager");
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/codec.hpp"
+
+namespace engine {
+class Script;
+
+struct FieldInfo {
+  std::string name;
+  std::string type;
+  // Reads the field from a scene value; false with `err` on a bad value.
+  std::function<bool(void* self, const nlohmann::json&, LoadContext&, std::string& err)> load;
+  std::function<std::string(const void* self)> print;
+};
+
+struct StaticInfo {
+  std::string name;
+  std::string type;
+  std::function<std::string()> print;
+  std::function<void()> reset;  // back to the value it had when it was registered
+};
+
+// Raised by a bound call whose arguments do not fit its parameters.
+struct BadArguments : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct MethodInfo {
+  std::string name;
+  std::vector<std::string> params;  // codec names, for messages
+  bool is_static = false;
+  // Runs the call; returns the printed result, or "ok" when there is none.
+  std::function<std::string(void* self, std::span<const Value> args)> call;
+  // Parses driver words into arguments; false when a word does not fit.
+  std::function<bool(std::span<const std::string> words, std::vector<Value>& out,
+                     PathResolver, void* resolver_ctx, std::string& err)>
+      parse_args;
+  // Reads a bound call's argument from a scene file.
+  std::function<bool(const nlohmann::json&, std::vector<Value>& out, LoadContext&,
+                     std::string& err)>
+      load_args;
+};
+
+struct ClassInfo {
+  std::string name;
+  std::type_index type = std::type_index(typeid(void));
+  bool is_script = false;
+  // The instance of this class on an object (a component, or the object's
+  // transform for the pseudo class "Transform"); nullptr when it has none.
+  std::function<void*(SceneObject&)> find;
+  // Adds a new instance to an object; null for classes that cannot be added.
+  std::function<Component*(SceneObject&)> add;
+  std::vector<FieldInfo> fields;
+  std::vector<StaticInfo> statics;
+  std::vector<MethodInfo> methods;
+
+  const FieldInfo* field(std::string_view n) const;
+  const StaticInfo* static_field(std::string_view n) const;
+  const MethodInfo* method(std::string_view n) const;
+};
+
+class Registry {
+ public:
+  static Registry& instance();
+  ClassInfo& add(ClassInfo info);
+  const ClassInfo* find(std::string_view name) const;
+  const ClassInfo* find(std::type_index type) const;
+  const std::vector<std::unique_ptr<ClassInfo>>& classes() const { return classes_; }
+  // Puts every class-wide field back to its registered value (tests).
+  void reset_statics() const;
+
+ private:
+  std::vector<std::unique_ptr<ClassInfo>> classes_;
+  std::map<std::string, ClassInfo*, std::less<>> by_name_;
+  std::map<std::type_index, ClassInfo*> by_type_;
+};
+
+namespace detail {
+
+template <class T>
+using Bare = std::remove_cvref_t<T>;
+
+template <class... A, size_t... I>
+std::tuple<Bare<A>...> convert_args([[maybe_unused]] std::span<const Value> args, std::index_sequence<I...>) {
+  std::tuple<Bare<A>...> out;
+  bool ok = true;
+  ((ok = ok && Codec<Bare<A>>::from_value(args[I], std::get<I>(out))), ...);
+  if (!ok) throw BadArguments("argument does not fit the parameter");
+  return out;
+}
+
+template <class R>
+std::string print_result(R&& r) {
+  return Codec<Bare<R>>::print(r);
+}
+
+template <class... A>
+MethodInfo make_method_common(std::string name) {
+  MethodInfo m;
+  m.name = std::move(name);
+  m.params = {Codec<Bare<A>>::name...};
+  m.parse_args = [](std::span<const std::string> words, std::vector<Value>& out,
+                    [[maybe_unused]] PathResolver resolve, [[maybe_unused]] void* rctx, std::string& err) {
+    constexpr size_t n = sizeof...(A);
+    if (words.size() != n) {
+      err = "takes " + std::to_string(n) + " argument(s), got " + std::to_string(words.size());
+      return false;
+    }
+    out.clear();
+    out.resize(n);
+    [[maybe_unused]] size_t i = 0;
+    bool ok = true;
+    (([&] {
+       if (!ok) return;
+       if (!Codec<Bare<A>>::parse(words[i], out[i], resolve, rctx)) {
+         err = "argument " + std::to_string(i + 1) + " '" + words[i] + "' is not a " +
+               Codec<Bare<A>>::name;
+         ok = false;
+       }
+       ++i;
+     }()),
+     ...);
+    return ok;
+  };
+  m.load_args = [](const nlohmann::json& j, std::vector<Value>& out, LoadContext& ctx,
+                   std::string& err) {
+    constexpr size_t n = sizeof...(A);
+    out.clear();
+    if constexpr (n == 0) {
+      if (!j.is_null()) return err = "this method takes no argument", false;
+      return true;
+    } else if constexpr (n == 1) {
+      if (j.is_null()) return err = "this method takes one argument", false;
+      using P = Bare<std::tuple_element_t<0, std::tuple<A...>>>;
+      P v{};
+      if (!Codec<P>::from_json(j, v, ctx, err)) return false;
+      out.push_back(Codec<P>::to_value(v));
+      return true;
+    } else {
+      return err = "bound calls take at most one argument", false;
+    }
+  };
+  return m;
+}
+
+}  // namespace detail
+
+template <class T>
+class ClassBuilder {
+ public:
+  explicit ClassBuilder(ClassInfo& info) : info_(info) {}
+
+  template <class M>
+  ClassBuilder& field(const char* name, M T::*member) {
+    FieldInfo f;
+    f.name = name;
+    f.type = Codec<M>::name;
+    f.load = [member](void* self, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
+      M tmp{};
+      if (!Codec<M>::from_json(j, tmp, ctx, err)) return false;
+      if (!ctx.validating()) static_cast<T*>(self)->*member = std::move(tmp);
+      return true;
+    };
+    f.print = [member](const void* self) {
+      return Codec<M>::print(static_cast<const T*>(self)->*member);
+    };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // A field reached through accessors (built-in components).
+  template <class M, class B, class S>
+  ClassBuilder& property(const char* name, M (B::*get)() const, S set) {
+    using V = detail::Bare<M>;
+    FieldInfo f;
+    f.name = name;
+    f.type = Codec<V>::name;
+    f.load = [set](void* self, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
+      if constexpr (std::is_null_pointer_v<S>) {
+        (void)self, (void)j, (void)ctx;
+        return err = "read-only field", false;
+      } else {
+        V tmp{};
+        if (!Codec<V>::from_json(j, tmp, ctx, err)) return false;
+        if (!ctx.validating()) (static_cast<T*>(self)->*set)(tmp);
+        return true;
+      }
+    };
+    f.print = [get](const void* self) { return Codec<V>::print((static_cast<const T*>(self)->*get)()); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  template <class S>
+  ClassBuilder& static_field(const char* name, S* ptr) {
+    StaticInfo s;
+    s.name = name;
+    s.type = Codec<S>::name;
+    s.print = [ptr] { return Codec<S>::print(*ptr); };
+    s.reset = [ptr, initial = *ptr] { *ptr = initial; };
+    info_.statics.push_back(std::move(s));
+    return *this;
+  }
+
+  template <class R, class... A>
+  ClassBuilder& method(const char* name, R (T::*fn)(A...)) {
+    MethodInfo m = detail::make_method_common<A...>(name);
+    m.call = [fn](void* self, std::span<const Value> args) -> std::string {
+      if (args.size() != sizeof...(A)) throw BadArguments("wrong number of arguments");
+      auto tup = detail::convert_args<A...>(args, std::index_sequence_for<A...>{});
+      auto* obj = static_cast<T*>(self);
+      if constexpr (std::is_void_v<R>) {
+        std::apply([&](auto&&... a) { (obj->*fn)(a...); }, tup);
+        return "ok";
+      } else {
+        return detail::print_result(std::apply([&](auto&&... a) { return (obj->*fn)(a...); }, tup));
+      }
+    };
+    info_.methods.push_back(std::move(m));
+    return *this;
+  }
+
+  template <class R, class... A>
+  ClassBuilder& static_method(const char* name, R (*fn)(A...)) {
+    MethodInfo m = detail::make_method_common<A...>(name);
+    m.is_static = true;
+    m.call = [fn](void*, std::span<const Value> args) -> std::string {
+      if (args.size() != sizeof...(A)) throw BadArguments("wrong number of arguments");
+      auto tup = detail::convert_args<A...>(args, std::index_sequence_for<A...>{});
+      if constexpr (std::is_void_v<R>) {
+        std::apply([&](auto&&... a) { fn(a...); }, tup);
+        return "ok";
+      } else {
+        return detail::print_result(std::apply([&](auto&&... a) { return fn(a...); }, tup));
+      }
+    };
+    info_.methods.push_back(std::move(m));
+    return *this;
+  }
+
+ private:
+  ClassInfo& info_;
+};
+
+// Registers component type T under `name`; T::describe(ClassBuilder<T>&) is
+// called when T has one. Registering the same name twice keeps the first.
+template <class T>
+ClassInfo& register_class(const char* name) {
+  if (auto* existing = Registry::instance().find(name)) return const_cast<ClassInfo&>(*existing);
+  ClassInfo info;
+  info.name = name;
+  info.type = std::type_index(typeid(T));
+  if constexpr (std::is_base_of_v<Component, T>) {
+    info.find = [](SceneObject& o) -> void* { return o.get<T>(); };
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+      info.add = [](SceneObject& o) -> Component* { return &o.add<T>(); };
+    }
+  }
+  info.is_script = std::is_base_of_v<Script, T>;
+  ClassInfo& stored = Registry::instance().add(std::move(info));
+  if constexpr (requires(ClassBuilder<T>& b) { T::describe(b); }) {
+    ClassBuilder<T> b(stored);
+    T::describe(b);
+  }
+  return stored;
+}
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#include "platform/core/value.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/object.hpp"
+
+namespace engine {
+
+std::string format_float(float f) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, f);
+  return std::string(buf, r.ptr);
+}
+
+std::string format_string(std::string_view s) {
+  return nlohmann::json(std::string(s)).dump(-1, ' ', false,
+                                             nlohmann::json::error_handler_t::replace);
+}
+
+std::string format_vec(Vec2 v) { return "(" + format_float(v.x) + ", " + format_float(v.y) + ")"; }
+
+std::string format_vec(Vec3 v) {
+  return "(" + format_float(v.x) + ", " + format_float(v.y) + ", " + format_float(v.z) + ")";
+}
+
+std::string format_color(Color c) {
+  return "(" + format_float(c.r) + ", " + format_float(c.g) + ", " + format_float(c.b) + ", " +
+         format_float(c.a) + ")";
+}
+
+std::string format_value(const Value& v) {
+  struct Visitor {
+    std::string operator()(std::monostate) const { return "none"; }
+    std::string operator()(bool b) const { return b ? "true" : "false"; }
+    std::string operator()(int i) const { return std::to_string(i); }
+    std::string operator()(float f) const { return format_float(f); }
+    std::string operator()(const std::string& s) const { return format_string(s); }
+    std::string operator()(Vec2 x) const { return format_vec(x); }
+    std::string operator()(Vec3 x) const { return format_vec(x); }
+    std::string operator()(const Ref<SceneObject>& r) const {
+      auto* o = r.get();
+      return o ? o->path() : "none";
+    }
+  };
+  return std::visit(Visitor{}, v);
+}
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+#pragma once
+// Scene and template files (docs/scene_format.md), the build list and the
+// deployment settings. A file is parsed and fully validated into a
+// Prototype before any object exists, so a bad file changes nothing.
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/core/object.hpp"
+
+namespace engine {
+
+class Assets;
+class Engine;
+struct ClassInfo;
+struct FieldInfo;
+
+struct SceneError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct ProtoComponent {
+  const ClassInfo* cls = nullptr;
+  bool enabled = true;
+  nlohmann::json fields;  // the component's JSON object (minus "type" and "enabled")
+};
+
+struct ProtoObject {
+  std::string name;
+  bool active = true;
+  std::string tag = "Untagged";
+  Transform transform;
+  std::vector<ProtoComponent> components;
+  std::vector<ProtoObject> children;
+};
+
+struct Prototype {
+  std::string name;  // scene name, or the template's root name
+  std::string file;  // for error messages
+  std::vector<ProtoObject> roots;
+  size_t object_count = 0;
+};
+
+// Overrides of scene settings by "Class.field", applied to every component
+// of that class in every scene and template, after the file's own values.
+struct Settings {
+  struct Override {
+    const ClassInfo* cls;
+    const FieldInfo* field;
+    nlohmann::json value;
+    std::string key;
+  };
+  std::vector<Override> overrides;
+  std::string file;
+};
+
+struct BuildList {
+  std::vector<std::string> names;  // index = build index
+  std::vector<std::shared_ptr<const Prototype>> scenes;
+  std::vector<std::string> sorting_layers{"Default"};
+  Settings settings;
+  std::string file;
+  int index_of(std::string_view name) const;
+};
+
+// Parses and validates a scene or template. Throws SceneError naming the
+// file, the object path and the field.
+std::shared_ptr<Prototype> parse_scene(const std::filesystem::path& file, Assets& assets);
+std::shared_ptr<Prototype> parse_scene_text(const std::string& text, const std::string& file_label,
+                                            Assets& assets);
+// The build list: {"scenes": [...files...], "sortingLayers": [...]}.
+std::shared_ptr<BuildList> load_build_list(const std::filesystem::path& file, Assets& assets);
+// {"Class.field": value, ...}; throws SceneError on an unknown class or field or a bad value.
+Settings load_settings(const std::filesystem::path& file, Assets& assets);
+Settings parse_settings_text(const std::string& text, const std::string& file_label, Assets& assets);
+
+// Creates the objects of a prototype (not yet active in the world) with
+// every field set. Roots are returned unattached.
+std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto,
+                                        const Settings* settings);
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+#pragma once
+// The device sandbox: one folder that plays the phone.
+//   <root>/Android/data/<package>/files/   persistent data folder
+//   <root>/DCIM/                           camera roll
+//   <root>/device.json                     the emulated device
+//   <root>/prefs.db                        the preference store
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class Sandbox {
+ public:
+  Sandbox(std::filesystem::path root, std::string package);
+  const std::filesystem::path& root() const { return root_; }
+  const std::string& package() const { return package_; }
+  std::filesystem::path persistent_data_path() const;
+  std::filesystem::path camera_roll() const { return root_ / "DCIM"; }
+  std::filesystem::path prefs_file() const { return root_ / "prefs.db"; }
+  std::filesystem::path device_file() const { return root_ / "device.json"; }
+  // Resolves a path a script built (absolute, or relative to the persistent
+  // data folder) and returns it only when it stays inside the sandbox;
+  // otherwise logs one line naming it and returns nothing.
+  std::optional<std::filesystem::path> resolve(const std::string& script_path) const;
+
+  // Default root: $XDG_DATA_HOME/pocket-riddles (or ~/.local/share/...).
+  static std::filesystem::path default_root();
+
+ private:
+  std::filesystem::path root_;
+  std::string package_;
+};
+
+}  // namespace engine

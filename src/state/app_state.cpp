@@ -1,0 +1,63 @@
+#include "state/app_state.hpp"
+
+namespace game {
+
+using engine::ClassBuilder;
+
+void AppController::describe(ClassBuilder<AppController>& c) {
+  c.static_field("isDialogue", &isDialogue)
+      .static_field("_isDialogue", &_isDialogue)
+      .static_field("levelNum", &levelNum)
+      .static_field("UnlockObject", &UnlockObject)
+      .static_field("videodialouge", &videodialouge)
+      .static_field("RewardInterstitial", &RewardInterstitial)
+      .static_field("isMusic", &isMusic)
+      .static_field("isSound", &isSound)
+      .static_field("starCounter", &starCounter);
+}
+
+void AppControllerAds::describe(ClassBuilder<AppControllerAds>& c) {
+  c.static_field("PutOffLogs", &PutOffLogs)
+      .static_field("isAdMobBannerShowing", &isAdMobBannerShowing)
+      .static_field("isAdmobIntLoading", &isAdmobIntLoading);
+}
+
+void GameManager::ResetSetting() {
+  SecondsToEnd = 0;
+  IsGameOver = false;
+  IsWinGame = false;
+}
+
+void GameManager::describe(ClassBuilder<GameManager>& c) {
+  c.static_field("SecondsToEnd", &SecondsToEnd)
+      .static_field("TotalSeconds", &TotalSeconds)
+      .static_field("WrongClickTimer", &WrongClickTimer)
+      .static_field("IsGameOver", &IsGameOver)
+      .static_field("IsWinGame", &IsWinGame)
+      .static_field("RewardKey", &RewardKey)
+      .static_method("ResetSetting", &GameManager::ResetSetting);
+}
+
+void PrefController::start() {
+  auto& prefs = engine::prefs();
+  const std::string& key = object().name;
+  if (IsUnlocked) {
+    prefs.set_int(key, 1);
+    object().child(0).set_active(false);
+  } else if (prefs.get_int(key) > 0) {
+    object().child(0).set_active(false);
+  }
+}
+
+void PrefController::describe(ClassBuilder<PrefController>& c) {
+  c.field("IsUnlocked", &PrefController::IsUnlocked);
+}
+
+void register_state_scripts() {
+  engine::register_class<AppController>("AppController");
+  engine::register_class<AppControllerAds>("AppControllerAds");
+  engine::register_class<GameManager>("GameManager");
+  engine::register_class<PrefController>("PrefController");
+}
+
+}  // namespace game
