@@ -14,8 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using engine::Download;
-using engine::DownloadLimits;
 using engine::Downloader;
+using engine::DownloadLimits;
 namespace fs = std::filesystem;
 
 // Short limits keep the failure cases fast: no case here waits longer than
@@ -74,7 +74,7 @@ struct TransferCase {
   const char* name;
   std::function<std::string(testsupport::HttpServer&, const fs::path& assets)> url;
   std::function<void(DownloadLimits&)> tighten;  // may be empty
-  const char* error;  // expected part of error(); "" for success
+  const char* error;                             // expected part of error(); "" for success
   long status;
   std::optional<std::string> body;  // expected body, when it is checked
 };
@@ -93,16 +93,28 @@ TEST_F(DownloadTest, EveryTransferEndsDoneWithItsOutcome) {
   auto pattern = [](std::size_t n) { return as_string(testsupport::pattern_bytes(n)); };
   const std::vector<TransferCase> cases = {
       {"ok with a length", path("/bytes/50000"), {}, "", 200, pattern(50000)},
-      {"ok chunked, exactly at the body limit", path("/chunked/50000"), {}, "", 200, pattern(50000)},
+      {"ok chunked, exactly at the body limit",
+       path("/chunked/50000"),
+       {},
+       "",
+       200,
+       pattern(50000)},
       {"ok without length, exactly at the limit", peer(unsized_ok), {}, "", 200, pattern(50000)},
-      {"404 keeps the body", path("/status/404"), {}, "HTTP 404 Not Found", 404,
+      {"404 keeps the body",
+       path("/status/404"),
+       {},
+       "HTTP 404 Not Found",
+       404,
        std::string("status 404")},
       {"500", path("/status/500"), {}, "HTTP 500 Internal Server Error", 500, std::nullopt},
       {"connection refused",
        [closed_port](testsupport::HttpServer&, const fs::path&) {
          return "http://127.0.0.1:" + std::to_string(closed_port) + "/x";
        },
-       {}, "connect", 0, std::string()},
+       {},
+       "connect",
+       0,
+       std::string()},
       {"reset in the middle of the body", peer(reset), {}, "reset by peer", 0, std::string()},
       {"server slower than the time-out", path("/stall"),
        [](DownloadLimits& l) { l.total_timeout_ms = 1000; }, "timed out", 0, std::string()},
@@ -112,26 +124,53 @@ TEST_F(DownloadTest, EveryTransferEndsDoneWithItsOutcome) {
          l.low_speed_seconds = 1;
        },
        "too slow", 0, std::string()},
-      {"announced body over the limit", path("/bytes/50001"), {},
-       "body larger than the limit of 50000 bytes", 0, std::string()},
-      {"chunked body over the limit", path("/chunked/50001"), {},
-       "body larger than the limit of 50000 bytes", 0, std::string()},
-      {"unannounced body over the limit", peer(unsized_over), {},
-       "body larger than the limit of 50000 bytes", 0, std::string()},
-      {"five redirects are followed", path("/redirect-chain/5"), {}, "", 200,
+      {"announced body over the limit",
+       path("/bytes/50001"),
+       {},
+       "body larger than the limit of 50000 bytes",
+       0,
+       std::string()},
+      {"chunked body over the limit",
+       path("/chunked/50001"),
+       {},
+       "body larger than the limit of 50000 bytes",
+       0,
+       std::string()},
+      {"unannounced body over the limit",
+       peer(unsized_over),
+       {},
+       "body larger than the limit of 50000 bytes",
+       0,
+       std::string()},
+      {"five redirects are followed",
+       path("/redirect-chain/5"),
+       {},
+       "",
+       200,
        std::string("arrived")},
       {"a sixth is not", path("/redirect-chain/6"), {}, "Maximum (5) redirects", 0, std::string()},
       {"no redirect at all when the limit is 0", path("/redirect-chain/1"),
        [](DownloadLimits& l) { l.max_redirects = 0; }, "Maximum (0) redirects", 0, std::string()},
       {"redirect loop", path("/redirect-loop"), {}, "redirects", 0, std::string()},
-      {"redirect to a player's file", path("/redirect?to=file:///etc/passwd"), {}, "refused", 0,
+      {"redirect to a player's file",
+       path("/redirect?to=file:///etc/passwd"),
+       {},
+       "refused",
+       0,
        std::string()},
       {"redirect even to a bundled asset",
        [](testsupport::HttpServer& s, const fs::path& assets) {
          return s.url("/redirect?to=file://" + (assets / "promo/config.xml").string());
        },
-       {}, "refused", 0, std::string()},
-      {"redirect to another scheme", path("/redirect?to=ftp://127.0.0.1/x"), {}, "refused", 0,
+       {},
+       "refused",
+       0,
+       std::string()},
+      {"redirect to another scheme",
+       path("/redirect?to=ftp://127.0.0.1/x"),
+       {},
+       "refused",
+       0,
        std::string()},
   };
   for (const auto& c : cases) {
@@ -222,14 +261,20 @@ TEST_F(DownloadTest, FileAddressesReachOnlyTheAssetsFolder) {
   for (const auto& c : cases) {
     const std::string url = c.url(root_, assets_);
     SCOPED_TRACE(std::string(c.name) + ": " + url);
+    const std::size_t mark = engine::log().lines().size();
     auto d = fetch(dl, url);
     ASSERT_TRUE(d->done());
+    auto lines = log_since(mark);
     if (*c.error == '\0') {
       EXPECT_EQ(d->error(), "");
       EXPECT_EQ(d->text(), "<plist/>");
+      EXPECT_TRUE(lines.empty());
     } else {
       EXPECT_NE(d->error().find(c.error), std::string::npos) << "error: " << d->error();
       EXPECT_TRUE(d->bytes().empty());
+      // One line, whatever the address holds.
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0].find('\n'), std::string::npos) << lines[0];
     }
     EXPECT_EQ(d->status(), 0);
   }
@@ -328,7 +373,10 @@ TEST(Utf8Text, MalformedSequencesBecomeReplacementCharacters) {
     std::string in, out;
   } cases[] = {
       {"ascii", "plain <key>", "plain <key>"},
-      {"leading byte-order mark dropped", "\xEF\xBB\xBF" "abc", "abc"},
+      {"leading byte-order mark dropped",
+       "\xEF\xBB\xBF"
+       "abc",
+       "abc"},
       {"byte-order mark later kept", "a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},
       {"two, three and four bytes", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
        "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
@@ -339,7 +387,10 @@ TEST(Utf8Text, MalformedSequencesBecomeReplacementCharacters) {
       {"past U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
       {"invalid lead", "\xF5", r},
       {"truncated at the end", "ok\xE2\x82", "ok" + r},
-      {"truncated before ascii", "\xE2\x82" "A", r + "A"},
+      {"truncated before ascii",
+       "\xE2\x82"
+       "A",
+       r + "A"},
       {"embedded NUL kept", std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const auto& c : cases) {

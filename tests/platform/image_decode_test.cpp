@@ -1,5 +1,3 @@
-#include "platform/image/decode.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <functional>
 
 #include "platform/core/log.hpp"
+#include "platform/image/decode.hpp"
 #include "support/image_fixtures.hpp"
 
 namespace {
@@ -47,9 +46,9 @@ std::array<std::uint8_t, 4> pixel_at(const Texture& t, int x, int y) {
 }
 
 TEST(DecodeImage, EveryPngLayoutBecomesTheSameRgba) {
-  const PngLayout layouts[] = {PngLayout::gray1,  PngLayout::gray8,        PngLayout::gray_alpha8,
-                               PngLayout::rgb8,   PngLayout::rgba8,        PngLayout::palette_trns,
-                               PngLayout::rgb16,  PngLayout::rgba16};
+  const PngLayout layouts[] = {PngLayout::gray1, PngLayout::gray8, PngLayout::gray_alpha8,
+                               PngLayout::rgb8,  PngLayout::rgba8, PngLayout::palette_trns,
+                               PngLayout::rgb16, PngLayout::rgba16};
   for (PngLayout layout : layouts) {
     for (bool interlaced : {false, true}) {
       SCOPED_TRACE(to_string(layout) + (interlaced ? " interlaced" : ""));
@@ -236,7 +235,8 @@ class ImageFileTest : public ::testing::Test {
 
 TEST_F(ImageFileTest, WrittenPngReadsBackIdentical) {
   auto t = Texture::make(17, 9);
-  for (std::size_t i = 0; i < t->rgba.size(); ++i) t->rgba[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  for (std::size_t i = 0; i < t->rgba.size(); ++i)
+    t->rgba[i] = static_cast<std::uint8_t>(i * 31 + 7);
   const fs::path file = dir_ / "shot.png";
   ASSERT_TRUE(engine::write_png(file, *t));
   EXPECT_FALSE(fs::exists(dir_ / "shot.png.part"));
@@ -263,8 +263,8 @@ TEST_F(ImageFileTest, FailuresGiveOneLogLineAndNoFile) {
       {"write: folder missing",
        [&] { return engine::write_png(dir_ / "missing" / "b.png", *good); },
        dir_ / "missing" / "b.png.part"},
-      {"load: missing file", [&] { return engine::load_texture_file(dir_ / "none.png") != nullptr; },
-       dir_ / "none.png"},
+      {"load: missing file",
+       [&] { return engine::load_texture_file(dir_ / "none.png") != nullptr; }, dir_ / "none.png"},
       {"load: not an image",
        [&] { return engine::load_texture_file(dir_ / "not-an-image.png") != nullptr; }, fs::path()},
   };

@@ -102,14 +102,15 @@ HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
     res.set_content("too late", "text/plain");
   });
   s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("text/plain",
-                                     [this](std::size_t, httplib::DataSink& sink) {
-                                       return nap(100) && sink.write("x", 1);
-                                     });
+    res.set_chunked_content_provider("text/plain", [this](std::size_t, httplib::DataSink& sink) {
+      return nap(100) && sink.write("x", 1);
+    });
   });
   s.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
-    if (wait_released()) res.set_content("released", "text/plain");
-    else res.status = 503;
+    if (wait_released())
+      res.set_content("released", "text/plain");
+    else
+      res.status = 503;
   });
   s.Get(R"(/static/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(mu_);

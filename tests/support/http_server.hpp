@@ -60,8 +60,8 @@ class HttpServer {
   int port_ = 0;
   std::mutex mu_;
   std::condition_variable cv_;
-  bool stopping_ = false;  // guarded by mu_
-  bool released_ = false;  // guarded by mu_
+  bool stopping_ = false;                                              // guarded by mu_
+  bool released_ = false;                                              // guarded by mu_
   std::map<std::string, std::pair<std::string, std::string>> static_;  // guarded by mu_
 };
 

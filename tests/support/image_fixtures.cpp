@@ -35,14 +35,22 @@ struct PngFormat {
 
 PngFormat format_of(PngLayout l) {
   switch (l) {
-    case PngLayout::gray1: return {PNG_COLOR_TYPE_GRAY, 1, 1};
-    case PngLayout::gray8: return {PNG_COLOR_TYPE_GRAY, 8, 1};
-    case PngLayout::gray_alpha8: return {PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2};
-    case PngLayout::rgb8: return {PNG_COLOR_TYPE_RGB, 8, 3};
-    case PngLayout::rgba8: return {PNG_COLOR_TYPE_RGBA, 8, 4};
-    case PngLayout::palette_trns: return {PNG_COLOR_TYPE_PALETTE, 8, 1};
-    case PngLayout::rgb16: return {PNG_COLOR_TYPE_RGB, 16, 3};
-    case PngLayout::rgba16: return {PNG_COLOR_TYPE_RGBA, 16, 4};
+    case PngLayout::gray1:
+      return {PNG_COLOR_TYPE_GRAY, 1, 1};
+    case PngLayout::gray8:
+      return {PNG_COLOR_TYPE_GRAY, 8, 1};
+    case PngLayout::gray_alpha8:
+      return {PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2};
+    case PngLayout::rgb8:
+      return {PNG_COLOR_TYPE_RGB, 8, 3};
+    case PngLayout::rgba8:
+      return {PNG_COLOR_TYPE_RGBA, 8, 4};
+    case PngLayout::palette_trns:
+      return {PNG_COLOR_TYPE_PALETTE, 8, 1};
+    case PngLayout::rgb16:
+      return {PNG_COLOR_TYPE_RGB, 16, 3};
+    case PngLayout::rgba16:
+      return {PNG_COLOR_TYPE_RGBA, 16, 4};
   }
   return {};
 }
@@ -86,14 +94,22 @@ void put_be32(std::uint8_t* p, std::uint32_t v) {
 
 std::string to_string(PngLayout l) {
   switch (l) {
-    case PngLayout::gray1: return "gray1";
-    case PngLayout::gray8: return "gray8";
-    case PngLayout::gray_alpha8: return "gray_alpha8";
-    case PngLayout::rgb8: return "rgb8";
-    case PngLayout::rgba8: return "rgba8";
-    case PngLayout::palette_trns: return "palette_trns";
-    case PngLayout::rgb16: return "rgb16";
-    case PngLayout::rgba16: return "rgba16";
+    case PngLayout::gray1:
+      return "gray1";
+    case PngLayout::gray8:
+      return "gray8";
+    case PngLayout::gray_alpha8:
+      return "gray_alpha8";
+    case PngLayout::rgb8:
+      return "rgb8";
+    case PngLayout::rgba8:
+      return "rgba8";
+    case PngLayout::palette_trns:
+      return "palette_trns";
+    case PngLayout::rgb16:
+      return "rgb16";
+    case PngLayout::rgba16:
+      return "rgba16";
   }
   return "?";
 }
@@ -106,12 +122,16 @@ std::array<std::uint8_t, 4> png_pixel(PngLayout l, int x, int y) {
       std::uint8_t g = ((x + y) & 1) ? 255 : 0;
       return {g, g, g, 255};
     }
-    case PngLayout::gray8: return {v, v, v, 255};
-    case PngLayout::gray_alpha8: return {v, v, v, a};
+    case PngLayout::gray8:
+      return {v, v, v, 255};
+    case PngLayout::gray_alpha8:
+      return {v, v, v, a};
     case PngLayout::rgb8:
-    case PngLayout::rgb16: return {v, lx, ly, 255};
+    case PngLayout::rgb16:
+      return {v, lx, ly, 255};
     case PngLayout::rgba8:
-    case PngLayout::rgba16: return {v, lx, ly, a};
+    case PngLayout::rgba16:
+      return {v, lx, ly, a};
     case PngLayout::palette_trns: {
       int i = palette_index(x, y);
       return {kPalette[i].red, kPalette[i].green, kPalette[i].blue,
@@ -123,8 +143,9 @@ std::array<std::uint8_t, 4> png_pixel(PngLayout l, int x, int y) {
 
 std::vector<std::uint8_t> make_png(int w, int h, PngLayout layout, bool interlaced) {
   PngFormat f = format_of(layout);
-  std::size_t row_bytes = f.bit_depth == 1 ? static_cast<std::size_t>((w + 7) / 8)
-                                           : static_cast<std::size_t>(w) * f.samples * f.bit_depth / 8;
+  std::size_t row_bytes = f.bit_depth == 1
+                              ? static_cast<std::size_t>((w + 7) / 8)
+                              : static_cast<std::size_t>(w) * f.samples * f.bit_depth / 8;
   std::vector<std::uint8_t> raw(row_bytes * static_cast<std::size_t>(h), 0);
   for (int y = 0; y < h; ++y) {
     std::uint8_t* row = raw.data() + row_bytes * static_cast<std::size_t>(y);
@@ -136,9 +157,15 @@ std::vector<std::uint8_t> make_png(int w, int h, PngLayout layout, bool interlac
       }
       std::uint8_t samples[4];
       switch (f.color_type) {
-        case PNG_COLOR_TYPE_GRAY: samples[0] = px[0]; break;
-        case PNG_COLOR_TYPE_GRAY_ALPHA: samples[0] = px[0], samples[1] = px[3]; break;
-        case PNG_COLOR_TYPE_PALETTE: samples[0] = static_cast<std::uint8_t>(palette_index(x, y)); break;
+        case PNG_COLOR_TYPE_GRAY:
+          samples[0] = px[0];
+          break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+          samples[0] = px[0], samples[1] = px[3];
+          break;
+        case PNG_COLOR_TYPE_PALETTE:
+          samples[0] = static_cast<std::uint8_t>(palette_index(x, y));
+          break;
         default:
           for (int s = 0; s < 4; ++s) samples[s] = px[s];
       }
@@ -154,7 +181,8 @@ std::vector<std::uint8_t> make_png(int w, int h, PngLayout layout, bool interlac
     }
   }
   std::vector<png_bytep> rows(static_cast<std::size_t>(h));
-  for (int y = 0; y < h; ++y) rows[static_cast<std::size_t>(y)] = raw.data() + row_bytes * static_cast<std::size_t>(y);
+  for (int y = 0; y < h; ++y)
+    rows[static_cast<std::size_t>(y)] = raw.data() + row_bytes * static_cast<std::size_t>(y);
 
   std::vector<std::uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

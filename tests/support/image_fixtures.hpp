@@ -13,7 +13,8 @@ namespace testsupport {
 enum class PngLayout { gray1, gray8, gray_alpha8, rgb8, rgba8, palette_trns, rgb16, rgba16 };
 std::string to_string(PngLayout layout);
 
-std::vector<std::uint8_t> make_png(int width, int height, PngLayout layout, bool interlaced = false);
+std::vector<std::uint8_t> make_png(int width, int height, PngLayout layout,
+                                   bool interlaced = false);
 // The RGBA8 value a decoder must produce at (x, y) of make_png's image.
 std::array<std::uint8_t, 4> png_pixel(PngLayout layout, int x, int y);
 

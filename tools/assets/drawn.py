@@ -148,7 +148,7 @@ def bg_beach(w: int = 1280, h: int = 720) -> str:
 
 
 def bg_race(w: int = 1280, h: int = 720) -> str:
-    """Garden with three lanes centred on world y = 1.0, -0.8 and -2.6, finish at x = 7.2."""
+    """Garden with three lanes centred on world y = 1.0, -0.8 and -2.6, finish at x = -7.2."""
     rng = random.Random(5)
     defs = _grad("sky", SKY_TOP, SKY_LOW) + _grad("ground", "#86C25E", "#5E9E3A")
     body = [f'<rect width="{w}" height="{h}" fill="url(#sky)"/>', _cloud(300, 80, 180),
@@ -161,7 +161,7 @@ def bg_race(w: int = 1280, h: int = 720) -> str:
                     f'fill="#E3C28F"/>')
         body.append(f'<rect x="0" y="{cy - lane_h / 2 - 4:.0f}" width="{w}" height="4" '
                     f'fill="{WHITE}" opacity="0.8"/>')
-    finish_x = 640 + 7.2 * PX_PER_UNIT
+    finish_x = 640 - 7.2 * PX_PER_UNIT
     top = 360 - 1.0 * PX_PER_UNIT - lane_h / 2
     bottom = 360 + 2.6 * PX_PER_UNIT + lane_h / 2
     sq = 14

@@ -45,7 +45,6 @@ EMOJI: dict[str, tuple[str, int]] = {
     "clapping": ("1f44f", 256),
     "clock": ("1f552", 512),
     "cloud": ("2601", 384),
-    "cookie": ("1f36a", 256),
     "crab": ("1f980", 256),
     "crayon": ("1f58d", 256),
     "digit_2": ("32-20e3", 384),
@@ -58,7 +57,6 @@ EMOJI: dict[str, tuple[str, int]] = {
     "drop": ("1f4a7", 128),
     "drum": ("1f941", 256),
     "duck": ("1f986", 256),
-    "egg": ("1f95a", 128),
     "elephant": ("1f418", 256),
     "feather": ("1fab6", 256),
     "fish": ("1f41f", 256),
@@ -73,13 +71,13 @@ EMOJI: dict[str, tuple[str, int]] = {
     "hen": ("1f414", 384),
     "house": ("1f3e0", 384),
     "kangaroo": ("1f998", 256),
+    "ice_cream": ("1f366", 256),
     "key": ("1f511", 128),
     "ladybug": ("1f41e", 256),
     "lion": ("1f981", 256),
     "lotus": ("1fab7", 256),
     "moon": ("1f319", 256),
     "mouse": ("1f401", 256),
-    "nest": ("1fab9", 384),
     "owl": ("1f989", 256),
     "palette": ("1f3a8", 256),
     "palm_tree": ("1f334", 512),
@@ -87,14 +85,12 @@ EMOJI: dict[str, tuple[str, int]] = {
     "pine_tree": ("1f332", 384),
     "potted_plant": ("1fab4", 256),
     "rabbit": ("1f407", 256),
-    "race_car": ("1f3ce", 256),
     "rain_cloud": ("1f327", 384),
     "rainbow": ("1f308", 512),
     "reeds": ("1f33e", 256),
     "sheep": ("1f411", 256),
     "shell": ("1f41a", 256),
     "shirt": ("1f455", 384),
-    "snail": ("1f40c", 256),
     "sparkles": ("2728", 256),
     "sponge": ("1f9fd", 256),
     "sun": ("2600", 256),
@@ -107,7 +103,6 @@ EMOJI: dict[str, tuple[str, int]] = {
     "wilted_flower": ("1f940", 256),
     "wind": ("1f32c", 256),
     "yarn": ("1f9f6", 256),
-    "zzz": ("1f4a4", 256),
 }
 
 # Pieces whose drop place is marked by a silhouette (the "place" outline of a drag item).
@@ -119,15 +114,16 @@ COMPOSITES: dict[str, tuple[int, list[tuple[str, float, float, float, bool]]]] =
     "owl_sleeping": (384, [("1f989", 4, 14, 82, False), ("1f4a4", 62, 0, 36, False)]),
     "rabbit_sleeping": (256, [("1f407", 0, 18, 82, False), ("1f4a4", 64, 0, 34, False)]),
     "frog_king": (256, [("1f438", 8, 30, 84, False), ("1f451", 27, 2, 46, False)]),
-    "snail_car": (256, [("1f40c", 30, 8, 44, True), ("1f3ce", 0, 22, 100, False)]),
-    "nest_eggs": (384, [("1f95a", 22, 22, 22, False), ("1f95a", 38, 18, 22, False),
-                        ("1f95a", 54, 22, 22, False), ("1f95a", 46, 30, 20, False),
-                        ("1fab9", 0, 0, 100, False)]),
+    "snail_car": (256, [("1f40c", 32, 17, 44, False), ("1f3ce", 0, 12, 96, False)]),
+    # Four eggs lying in the hollow of the nest.
+    "nest_eggs": (384, [("1fab9", 0, 0, 100, False), ("1f95a", 22, 27, 18, False),
+                        ("1f95a", 36, 24, 18, False), ("1f95a", 50, 27, 18, False),
+                        ("1f95a", 33, 33, 18, False)]),
 }
 
 
-def emoji_sprite(src: Emoji, size: int, *, mirror: bool = False) -> str:
-    return document(size, size, src.markup(0, 0, size, mirror=mirror))
+def emoji_sprite(src: Emoji, size: int) -> str:
+    return document(size, size, src.markup(0, 0, size))
 
 
 def slot_sprite(src: Emoji, size: int) -> str:

@@ -7,7 +7,6 @@ is on the PATH). Output is byte-for-byte repeatable for a given set of tool vers
 
 from __future__ import annotations
 
-import os
 import re
 import shutil
 import subprocess
@@ -41,7 +40,7 @@ class Emoji:
         self.inner = inner
 
     def markup(self, x: float, y: float, size: float, *, mirror: bool = False,
-               rotate: float = 0.0, opacity: float = 1.0, extra: str = "") -> str:
+               rotate: float = 0.0) -> str:
         """The picture as a nested <svg> filling the square (x, y, size) of the host.
 
         Ids are made unique per use so that two copies in one document don't share
@@ -58,9 +57,7 @@ class Emoji:
         if mirror:
             transform.append(f"translate({2 * cx} 0) scale(-1 1)")
         group_attr = f' transform="{" ".join(transform)}"' if transform else ""
-        if opacity != 1.0:
-            group_attr += f' opacity="{opacity}"'
-        return (f'<g{group_attr}{extra}><svg x="{x}" y="{y}" width="{size}" height="{size}" '
+        return (f'<g{group_attr}><svg x="{x}" y="{y}" width="{size}" height="{size}" '
                 f'viewBox="{self.viewbox}">{inner}</svg></g>')
 
 
@@ -133,9 +130,3 @@ class Renderer:
     def close(self) -> None:
         shutil.rmtree(self._tmp, ignore_errors=True)
 
-
-def env_path(name: str, default: str | None = None) -> Path:
-    value = os.environ.get(name, default)
-    if value is None:
-        raise SystemExit(f"make_assets: {name} is not set")
-    return Path(value)

@@ -112,7 +112,8 @@ bool png_layout_phase(png_structp png, png_infop info, size_t& row_bytes) {
   if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (trns) png_set_tRNS_to_alpha(png);
   if (depth == 16) png_set_scale_16(png);
-  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
+    png_set_gray_to_rgb(png);
   if (!(colour & PNG_COLOR_MASK_ALPHA) && !trns) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
@@ -170,6 +171,7 @@ struct JpegGuard {
   jpeg_error_mgr mgr;  // first member: libjpeg hands back a pointer to it
   jpeg_progress_mgr progress;
   std::jmp_buf jump;
+  std::uint8_t* out;  // pixel buffer, kept here rather than in a local the jump could clobber
   bool data_lost;
   char message[JMSG_LENGTH_MAX];
 };
@@ -188,7 +190,8 @@ void jpeg_on_message(j_common_ptr c, int level) {
   auto* g = reinterpret_cast<JpegGuard*>(c->err);
   ++c->err->num_warnings;
   int code = c->err->msg_code;
-  if (!g->data_lost && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC)) {
+  if (!g->data_lost &&
+      (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC)) {
     g->data_lost = true;
     (*c->err->format_message)(c, g->message);
   }
@@ -220,8 +223,9 @@ bool jpeg_header_phase(jpeg_decompress_struct& cinfo, JpegGuard& g, const std::u
   return true;
 }
 
-bool jpeg_pixel_phase(jpeg_decompress_struct& cinfo, JpegGuard& g, std::uint8_t* out) {
+bool jpeg_pixel_phase(jpeg_decompress_struct& cinfo, JpegGuard& g) {
   if (setjmp(g.jump)) return false;
+  std::uint8_t* out = g.out;
   bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   // Four bytes a pixel either way, so CMYK lands in the same buffer and is
   // turned into RGBA in place below.
@@ -268,7 +272,8 @@ bool decode_jpeg(std::span<const std::uint8_t> bytes, Pixels& out, std::string& 
     out.width = static_cast<int>(cinfo.image_width);
     out.height = static_cast<int>(cinfo.image_height);
     out.rgba.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
-    ok = jpeg_pixel_phase(cinfo, g, out.rgba.data());
+    g.out = out.rgba.data();
+    ok = jpeg_pixel_phase(cinfo, g);
   }
   jpeg_destroy_decompress(&cinfo);
   if (!ok) {
@@ -288,7 +293,8 @@ void log_failure(std::string_view what, const std::string& reason) {
 
 }  // namespace
 
-bool decode_image(std::span<const std::uint8_t> bytes, Texture& into, std::string_view what_for_log) {
+bool decode_image(std::span<const std::uint8_t> bytes, Texture& into,
+                  std::string_view what_for_log) {
   std::string reason;
   Pixels px;
   bool ok = false;

@@ -24,7 +24,8 @@ inline constexpr std::size_t kMaxImageBytes = 16u << 20;  // encoded size, as fo
 // source to `what_for_log` and bumps its revision. On failure returns false,
 // leaves `into` unchanged and writes one log line naming `what_for_log`.
 // Cost: one pass of the decoder plus one width * height * 4 allocation.
-bool decode_image(std::span<const std::uint8_t> bytes, Texture& into, std::string_view what_for_log);
+bool decode_image(std::span<const std::uint8_t> bytes, Texture& into,
+                  std::string_view what_for_log);
 
 // A sprite over `rect` (texture pixels, origin bottom-left) of `texture`. A
 // rectangle reaching past the texture is clipped to it with a log line; a

@@ -45,9 +45,16 @@ std::string scheme_of(std::string_view url) {
   return out;
 }
 
+// Addresses go into log lines: shortened, and control characters shown as
+// '?' so that no address can split a line or forge another one.
 std::string for_log(std::string_view url) {
-  if (url.size() <= kMaxUrlInLog) return std::string(url);
-  return std::string(url.substr(0, kMaxUrlInLog)) + "...";
+  std::string out(url.substr(0, kMaxUrlInLog));
+  for (char& c : out) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) c = '?';
+  }
+  if (url.size() > kMaxUrlInLog) out += "...";
+  return out;
 }
 
 int hex_value(char c) {
@@ -169,10 +176,10 @@ struct Downloader::Worker {
   CURLM* multi = nullptr;
 
   std::mutex mu;
-  std::condition_variable cv;                   // signalled when `finished` grows
-  std::vector<std::unique_ptr<Job>> incoming;   // guarded by mu
-  std::vector<std::unique_ptr<Job>> finished;   // guarded by mu
-  bool stop = false;                            // guarded by mu
+  std::condition_variable cv;                  // signalled when `finished` grows
+  std::vector<std::unique_ptr<Job>> incoming;  // guarded by mu
+  std::vector<std::unique_ptr<Job>> finished;  // guarded by mu
+  bool stop = false;                           // guarded by mu
 
   std::vector<std::unique_ptr<Job>> active;  // worker thread only
   std::thread thread;
@@ -202,7 +209,7 @@ struct Downloader::Worker {
 };
 
 std::size_t Downloader::Worker::on_body(char* data, std::size_t size, std::size_t count,
-                                       void* user) {
+                                        void* user) {
   auto* job = static_cast<Job*>(user);
   std::size_t len = size * count;
   // body.size() <= max_body always holds, so the subtraction cannot wrap.
@@ -223,7 +230,7 @@ std::size_t Downloader::Worker::on_body(char* data, std::size_t size, std::size_
 // Keeps the reason phrase of the latest status line ("HTTP/1.1 404 Not
 // Found"), reduced to printable ASCII because it goes into log lines.
 std::size_t Downloader::Worker::on_header(char* data, std::size_t size, std::size_t count,
-                                         void* user) {
+                                          void* user) {
   auto* job = static_cast<Job*>(user);
   std::size_t len = size * count;
   std::string_view line(data, len);
@@ -318,13 +325,18 @@ void Downloader::Worker::complete(CURL* easy, CURLcode result) {
   } else {
     job->body = {};
     if (job->over_limit || result == CURLE_FILESIZE_EXCEEDED) {
-      job->error = "body larger than the limit of " + std::to_string(job->limits.max_body) + " bytes";
+      job->error =
+          "body larger than the limit of " + std::to_string(job->limits.max_body) + " bytes";
     } else {
       std::string_view detail = job->errbuf[0] ? job->errbuf : curl_easy_strerror(result);
       while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
         detail.remove_suffix(1);
-      job->error = std::string(detail);
-      if (result == CURLE_UNSUPPORTED_PROTOCOL) job->error = "refused: " + job->error;
+      // The address itself was checked in get(), so an unsupported
+      // protocol can only come from a redirect.
+      job->error = result == CURLE_UNSUPPORTED_PROTOCOL
+                       ? "refused: redirect to a scheme other than http or https (" +
+                             std::string(detail) + ")"
+                       : std::string(detail);
     }
   }
   end_transfer(*job);
@@ -476,8 +488,10 @@ void Downloader::set_limits(DownloadLimits l) {
                 " would lift the limit; using " + std::to_string(fallback));
     value = fallback;
   };
-  if (l.connect_timeout_ms <= 0) fix(l.connect_timeout_ms, defaults.connect_timeout_ms, "connect_timeout_ms");
-  if (l.total_timeout_ms <= 0) fix(l.total_timeout_ms, defaults.total_timeout_ms, "total_timeout_ms");
+  if (l.connect_timeout_ms <= 0)
+    fix(l.connect_timeout_ms, defaults.connect_timeout_ms, "connect_timeout_ms");
+  if (l.total_timeout_ms <= 0)
+    fix(l.total_timeout_ms, defaults.total_timeout_ms, "total_timeout_ms");
   if (l.max_redirects < 0) fix(l.max_redirects, defaults.max_redirects, "max_redirects");
   // A negative low-speed setting just switches that check off; the total
   // time-out still bounds the transfer.
@@ -502,9 +516,8 @@ bool Downloader::wait_idle_for_tests(std::chrono::milliseconds timeout) {
 
 bool Downloader::wait_finished_for_tests(std::chrono::milliseconds timeout) {
   std::unique_lock lock(worker_->mu);
-  return worker_->cv.wait_for(lock, timeout, [this] {
-    return worker_->finished.size() + refused_.size() == pending_;
-  });
+  return worker_->cv.wait_for(
+      lock, timeout, [this] { return worker_->finished.size() + refused_.size() == pending_; });
 }
 
 std::string Download::text() const { return utf8_text(bytes_); }

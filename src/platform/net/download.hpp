@@ -23,17 +23,17 @@ namespace engine {
 // Every limit is set explicitly on every transfer; libcurl's own defaults
 // (unlimited redirects, no time-out) are never relied on.
 struct DownloadLimits {
-  long connect_timeout_ms = 10000;  // TCP + TLS handshake; <= 0 means the default
-  long total_timeout_ms = 30000;    // whole transfer, redirects included; <= 0 means the default
-  long low_speed_bytes = 1;         // abort when slower than this many bytes/s ...
-  long low_speed_seconds = 15;      // ... for this long (0 switches the check off)
+  long connect_timeout_ms = 10000;   // TCP + TLS handshake; <= 0 means the default
+  long total_timeout_ms = 30000;     // whole transfer, redirects included; <= 0 means the default
+  long low_speed_bytes = 1;          // abort when slower than this many bytes/s ...
+  long low_speed_seconds = 15;       // ... for this long (0 switches the check off)
   std::size_t max_body = 16u << 20;  // bytes of the final response body
-  long max_redirects = 5;           // < 0 is treated as 0
+  long max_redirects = 5;            // < 0 means the default
 };
 
 // One request. Owned through shared_ptr by whoever asked for it and by the
-// Downloader until it is done; read it on the main thread only. Until done()
-// every other accessor returns its empty value.
+// Downloader until it is done; read it on the main thread only. Until done(),
+// error, bytes and status are empty.
 class Download {
  public:
   bool done() const { return done_; }
@@ -99,8 +99,8 @@ class Downloader {
   void deliver(Job& job, bool log_failure);
 
   DownloadLimits limits_;
-  std::size_t pending_ = 0;  // requests handed out and not yet reported by pump()
-  std::vector<std::unique_ptr<Job>> refused_;     // refused in get(), reported by pump()
+  std::size_t pending_ = 0;                    // requests handed out and not yet reported by pump()
+  std::vector<std::unique_ptr<Job>> refused_;  // refused in get(), reported by pump()
   std::vector<std::unique_ptr<Job>> delivering_;  // pump()'s scratch list, keeps its capacity
   std::unique_ptr<Worker> worker_;
 };
