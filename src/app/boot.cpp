@@ -1,11 +1,14 @@
 #include "app/boot.hpp"
+#include "app/window.hpp"
 
 #include <cstdlib>
 
 #include "platform/core/log.hpp"
 #include "platform/scene/assets.hpp"
 #include "platform/scene/scene_file.hpp"
+#include "platform/services/device.hpp"
 #include "platform/services/sandbox.hpp"
+#include "platform/services/services.hpp"
 
 namespace app {
 
@@ -23,10 +26,17 @@ std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
   cfg.device_root = opts.device_root ? *opts.device_root : engine::Sandbox::default_root();
   cfg.fixed_frame_seconds = 1.0f / static_cast<float>(opts.fps);
   auto e = std::make_unique<engine::Engine>(cfg);
-  e->screen().width = opts.portrait && !opts.size_given ? opts.height : opts.width;
-  e->screen().height = opts.portrait && !opts.size_given ? opts.width : opts.height;
-  e->screen().orientation = e->screen().height > e->screen().width ? engine::Orientation::Portrait
-                                                                   : engine::Orientation::LandscapeLeft;
+  install_renderer_hooks(*e);
+  // The emulated phone's screen comes from device.json unless the command
+  // line sets a size or asks for portrait.
+  if (opts.size_given || opts.portrait) {
+    e->screen().width = opts.portrait && !opts.size_given ? opts.height : opts.width;
+    e->screen().height = opts.portrait && !opts.size_given ? opts.width : opts.height;
+    e->screen().orientation = e->screen().height > e->screen().width ? engine::Orientation::Portrait
+                                                                     : engine::Orientation::LandscapeLeft;
+  } else {
+    e->services().device().apply_screen(e->screen());
+  }
   try {
     std::shared_ptr<engine::BuildList> list;
     const fs::path build = cfg.assets_root / "build.json";

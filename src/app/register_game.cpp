@@ -1,5 +1,10 @@
+#include "ads/ad_manager.hpp"
 #include "app/boot.hpp"
+#include "device/device_scripts.hpp"
 #include "input/utility.hpp"
+#include "level/register.hpp"
+#include "navigation/register.hpp"
+#include "promotion/register.hpp"
 #include "state/app_state.hpp"
 
 namespace app {
@@ -11,6 +16,11 @@ void register_game() {
   engine::register_builtin_components();
   game::register_state_scripts();
   game::register_input_scripts();
+  game::register_level_scripts();
+  game::register_device_scripts();
+  game::register_ads_scripts();
+  game::register_navigation_scripts();
+  game::register_promotion_scripts();
 }
 
 }  // namespace app

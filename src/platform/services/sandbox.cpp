@@ -1,5 +1,6 @@
 #include "platform/services/sandbox.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/core/log.hpp"
@@ -8,12 +9,24 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
+namespace {
+// Absolute, symbolic links resolved, no trailing separator: the form that
+// resolve() compares component by component.
+fs::path normal_root(const fs::path& root) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(root, ec), ec).lexically_normal();
+  if (!p.has_filename() && p != p.root_path()) p = p.parent_path();
+  return p;
+}
+}  // namespace
+
 Sandbox::Sandbox(fs::path root, std::string package)
-    : root_(fs::weakly_canonical(fs::absolute(root))), package_(std::move(package)) {
+    : root_(normal_root(root)), package_(std::move(package)) {
   std::error_code ec;
   fs::create_directories(persistent_data_path(), ec);
-  fs::create_directories(camera_roll(), ec);
+  if (!ec) fs::create_directories(camera_roll(), ec);
   if (ec) log().write("sandbox: cannot create folders in " + root_.string() + ": " + ec.message());
+  root_ = normal_root(root_);  // now that it exists, a link in its place is resolved too
 }
 
 fs::path Sandbox::persistent_data_path() const {
@@ -21,14 +34,22 @@ fs::path Sandbox::persistent_data_path() const {
 }
 
 std::optional<fs::path> Sandbox::resolve(const std::string& script_path) const {
+  auto refuse = [&](const char* why) -> std::optional<fs::path> {
+    log().write(std::string("sandbox: refused path ") + why + ": " + script_path);
+    return std::nullopt;
+  };
+  if (script_path.find('\0') != std::string::npos) return refuse("with a NUL byte");
   fs::path p(script_path);
   if (p.is_relative()) p = persistent_data_path() / p;
-  const fs::path norm = fs::weakly_canonical(p).lexically_normal();
-  auto [root_end, nothing] = std::mismatch(root_.begin(), root_.end(), norm.begin(), norm.end());
-  if (root_end != root_.end()) {
-    log().write("sandbox: refused path outside the device folder: " + script_path);
-    return std::nullopt;
-  }
+  // Symbolic links are followed as far as the path exists, so a link inside
+  // the sandbox that points out of it is caught too.
+  std::error_code ec;
+  fs::path norm = fs::weakly_canonical(p, ec);
+  if (ec) return refuse("that cannot be resolved");
+  norm = norm.lexically_normal();
+  auto [root_end, rest] = std::mismatch(root_.begin(), root_.end(), norm.begin(), norm.end());
+  (void)rest;
+  if (root_end != root_.end()) return refuse("outside the device folder");
   return norm;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The device sandbox: one folder that plays the phone.
 //   <root>/Android/data/<package>/files/   persistent data folder
-//   <root>/DCIM/                           camera roll
-//   <root>/device.json                     the emulated device
+//   <root>/DCIM/                           camera roll (and .gallery-index.json)
+//   <root>/device.json                     the emulated device (device.hpp)
 //   <root>/prefs.db                        the preference store
+//   <root>/leaderboard.json                stored score reports
+//   <root>/opened-urls.txt                 every URL the game opened
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,8 +22,9 @@ class Sandbox {
   std::filesystem::path prefs_file() const { return root_ / "prefs.db"; }
   std::filesystem::path device_file() const { return root_ / "device.json"; }
   // Resolves a path a script built (absolute, or relative to the persistent
-  // data folder) and returns it only when it stays inside the sandbox;
-  // otherwise logs one line naming it and returns nothing.
+  // data folder) and returns it, normalised, only when it stays inside the
+  // sandbox (symbolic links followed as far as the path exists); otherwise
+  // logs one line naming it and returns nothing.
   std::optional<std::filesystem::path> resolve(const std::string& script_path) const;
 
   // Default root: $XDG_DATA_HOME/pocket-riddles (or ~/.local/share/...).

@@ -1,19 +1,137 @@
 #include "platform/services/services.hpp"
 
+#include <algorithm>
+
+#include "platform/core/engine.hpp"
+#include "platform/core/log.hpp"
+#include "platform/headless/driver.hpp"
 #include "platform/net/download.hpp"
 #include "platform/prefs/pref_store.hpp"
 
 namespace engine {
 
-Services::Services(std::filesystem::path device_root, std::string package,
-                   std::filesystem::path assets_root)
-    : sandbox_(std::make_unique<Sandbox>(device_root.empty() ? Sandbox::default_root() : device_root,
-                                         std::move(package))),
+namespace fs = std::filesystem;
+
+void add_service_driver_commands(Driver& d);  // service_commands.cpp
+
+namespace {
+constexpr int kSoundPoolVoices = 4;
+}
+
+Services::Services(fs::path device_root, std::string package, fs::path assets_root)
+    : sandbox_(std::make_unique<Sandbox>(
+          device_root.empty() ? Sandbox::default_root() : device_root, std::move(package))),
       prefs_(std::make_unique<PrefStore>(sandbox_->prefs_file())),
-      downloads_(std::make_unique<Downloader>(std::move(assets_root))) {}
+      downloads_(std::make_unique<Downloader>(assets_root)),
+      assets_root_(std::move(assets_root)),
+      device_(std::make_unique<Device>(
+          load_device_config(sandbox_->device_file(), sandbox_->package()))),
+      ads_(std::make_unique<AdNetwork>(*device_, events_)),
+      leaderboard_(
+          std::make_unique<Leaderboard>(*device_, events_, sandbox_->root() / "leaderboard.json")),
+      java_(std::make_unique<JavaBridge>()),
+      urls_(std::make_unique<UrlOpener>(sandbox_->root() / "opened-urls.txt")),
+      gallery_(std::make_unique<Gallery>(*sandbox_)) {
+  define_java_classes();
+  if (Engine* e = Engine::current_or_null()) device_->apply_screen(e->screen());
+  // The driver's `ads …` and `device …` commands; services.cpp is always linked.
+  static const bool registered = (add_driver_extension(&add_service_driver_commands), true);
+  (void)registered;
+}
 
-Services::~Services() = default;
+Services::~Services() {
+  // Pending deliveries hold ad objects and callbacks into the services below.
+  events_.clear();
+}
 
-void Services::pump() { downloads_->pump(); }
+void Services::pump() {
+  downloads_->pump();
+  Engine* e = Engine::current_or_null();
+  const double now = e ? e->time().unscaledTime : 0.0;
+  events_.pump(now, e ? e->time().frameCount : 0);
+  ads_->pump(now);
+  urls_->reap(false);
+}
+
+void Services::define_java_classes() {
+  JavaBridge& j = *java_;
+  constexpr const char* kPackageManager = "android.content.pm.PackageManager";
+  constexpr const char* kIntent = "android.content.Intent";
+  constexpr const char* kGallery = "com.qelt.galleryupdate.GalleryUpdate";
+  constexpr const char* kSoundPool = "com.qelt.soundpool.SoundPoool";
+
+  j.define(kIntent).method("getPackage", [](JavaObject& self, const JavaArgs& args) -> JavaValue {
+    java_expect_args(kIntent, "getPackage", args, {});
+    const std::string* pkg = self.state<std::string>();
+    return pkg ? JavaValue(*pkg) : JavaValue();
+  });
+
+  j.define(kPackageManager)
+      .method("getLaunchIntentForPackage", [this](JavaObject&, const JavaArgs& args) -> JavaValue {
+        java_expect_args(kPackageManager, "getLaunchIntentForPackage", args, {"String"});
+        const std::string& pkg = args[0].as_string();
+        // An installed package without a launcher entry has no launch intent.
+        if (!device_->has_launch_intent(pkg)) return {};
+        return java_->make_object(kIntent, std::make_shared<std::string>(pkg));
+      });
+  JavaObject package_manager = j.make_object(kPackageManager);
+
+  j.define(kPlayerClass)
+      .method("getPackageManager",
+              [package_manager](JavaObject&, const JavaArgs& args) -> JavaValue {
+                java_expect_args(kPlayerClass, "getPackageManager", args, {});
+                return package_manager;
+              })
+      .method("getPackageName", [this](JavaObject&, const JavaArgs& args) -> JavaValue {
+        java_expect_args(kPlayerClass, "getPackageName", args, {});
+        return sandbox_->package();
+      });
+  j.define(kPlayerClass).static_field("currentActivity", j.make_object(kPlayerClass));
+
+  j.define(kGallery)
+      .constructor([](const JavaArgs& args) -> std::any {
+        java_expect_args(kGallery, "<init>", args, {});
+        return {};
+      })
+      .static_method("GalleryRefresh", [this](const JavaArgs& args) -> JavaValue {
+        java_expect_args(kGallery, "GalleryRefresh", args, {"Object?", "String"});
+        gallery_->register_file(args[1].as_string());
+        return {};
+      });
+
+  j.define(kSoundPool)
+      .constructor([](const JavaArgs& args) -> std::any {
+        java_expect_args(kSoundPool, "<init>", args, {});
+        return {};
+      })
+      .method("initSound", [this](JavaObject&, const JavaArgs& args) -> JavaValue {
+        java_expect_args(kSoundPool, "initSound", args, {"Object"});
+        ++sound_pool_.init_calls;
+        sound_pool_.voices = kSoundPoolVoices;
+        // Preloads whatever click sounds the game ships (sounds/*click*).
+        sound_pool_.clips.clear();
+        std::error_code ec;
+        for (fs::directory_iterator it(assets_root_ / "sounds", ec), end; !ec && it != end;
+             it.increment(ec)) {
+          const std::string name = it->path().filename().string();
+          if (it->is_regular_file(ec) && name.find("click") != std::string::npos)
+            sound_pool_.clips.push_back("sounds/" + name);
+        }
+        std::sort(sound_pool_.clips.begin(), sound_pool_.clips.end());
+        log().write("sound pool: started with " + std::to_string(sound_pool_.voices) +
+                    " voices and " + std::to_string(sound_pool_.clips.size()) +
+                    " click sounds preloaded");
+        return {};
+      });
+}
+
+bool open_url(std::string_view url) {
+  Engine* e = Engine::current_or_null();
+  if (!e) {
+    log().write("url: no engine to open " + std::string(url.substr(0, 200)));
+    return false;
+  }
+  return e->services().open_url(url);
+}
 
 }  // namespace engine

@@ -1,8 +1,16 @@
 #pragma once
-// The device and network services the scripts call, owned by the engine.
+// The device and network services the scripts call, owned by the engine
+// (docs/services.md). Scripts reach them through engine::world().services().
 #include <memory>
 
+#include "platform/services/ads.hpp"
+#include "platform/services/device.hpp"
+#include "platform/services/event_queue.hpp"
+#include "platform/services/gallery.hpp"
+#include "platform/services/java.hpp"
+#include "platform/services/leaderboard.hpp"
 #include "platform/services/sandbox.hpp"
+#include "platform/services/urls.hpp"
 
 namespace engine {
 
@@ -18,13 +26,39 @@ class Services {
   Sandbox& sandbox() { return *sandbox_; }
   PrefStore& prefs() { return *prefs_; }
   Downloader& downloads() { return *downloads_; }
-  // Once per frame on the main thread: delivers finished downloads and events.
+  Device& device() { return *device_; }
+  AdNetwork& ads() { return *ads_; }
+  Leaderboard& leaderboard() { return *leaderboard_; }
+  JavaBridge& java() { return *java_; }
+  UrlOpener& urls() { return *urls_; }
+  Gallery& gallery() { return *gallery_; }
+  const SoundPoolState& sound_pool() const { return sound_pool_; }
+
+  // Opens a store page or web address (see UrlOpener); false when refused.
+  bool open_url(std::string_view url) { return urls_->open_url(url); }
+
+  // Once per frame on the main thread: delivers finished downloads, ad events
+  // and service callbacks, and runs the ad overlay's countdown.
   void pump();
 
  private:
+  void define_java_classes();
+
   std::unique_ptr<Sandbox> sandbox_;
   std::unique_ptr<PrefStore> prefs_;
   std::unique_ptr<Downloader> downloads_;
+  std::filesystem::path assets_root_;
+  std::unique_ptr<Device> device_;
+  EventQueue events_;
+  std::unique_ptr<AdNetwork> ads_;
+  std::unique_ptr<Leaderboard> leaderboard_;
+  std::unique_ptr<JavaBridge> java_;
+  std::unique_ptr<UrlOpener> urls_;
+  std::unique_ptr<Gallery> gallery_;
+  SoundPoolState sound_pool_;
 };
+
+// A process-wide shorthand for scripts: engine::world().services().open_url(url).
+bool open_url(std::string_view url);
 
 }  // namespace engine

@@ -1,0 +1,106 @@
+#include "device/click_camera.hpp"
+
+#include <filesystem>
+
+#include "input/utility.hpp"
+
+namespace game {
+
+namespace {
+constexpr const char* kFolder = "/../../../../DCIM/vexa";
+constexpr const char* kFolderSlash = "/../../../../DCIM/vexa/";
+
+// The persistent data folder followed by a script-built relative path, as
+// the phone forms it.
+std::string persistent(const std::string& rest) {
+  return engine::world().services().sandbox().persistent_data_path().string() + rest;
+}
+
+// The platform's screen capture: a path relative to the persistent data
+// folder, refused when it would leave the device sandbox.
+void capture_screenshot(const std::string& relative) {
+  auto target = engine::world().services().sandbox().resolve(persistent(relative));
+  if (!target) return;
+  if (!engine::world().capture_screen) {
+    engine::log().write("screen capture: no renderer in this build, nothing written to " + target->string());
+    return;
+  }
+  engine::world().capture_screen(*target);
+}
+}  // namespace
+
+void ClickCamera::start() {
+  playerActivityContext = engine::JavaClass(engine::kPlayerClass).get_static("currentActivity");
+  gallery = engine::java_new("com.qelt.galleryupdate.GalleryUpdate");
+  auto& prefs = engine::prefs();
+  if (prefs.has_key("ScreenShot")) {
+    screenShotNumber = prefs.get_int("ScreenShot");
+  } else {
+    prefs.set_int("ScreenShot", screenShotNumber);
+    prefs.save();
+  }
+  CreateFolder();
+}
+
+void ClickCamera::CreateFolder() {
+  auto folder = engine::world().services().sandbox().resolve(persistent(kFolder));
+  if (!folder) return;
+  std::error_code ec;
+  if (!std::filesystem::exists(*folder)) std::filesystem::create_directories(*folder, ec);
+  if (ec) engine::log().write("ClickCamera: cannot create " + folder->string() + ": " + ec.message());
+}
+
+void ClickCamera::update() {
+  if (!ScreenShort || !Utility::isClicked_2D(&object()) || detected) return;
+  detected = true;
+  Buttons(false);
+  for (auto& r : sp) r->set_enabled(false);
+  TakeShot();
+}
+
+void ClickCamera::ScreenCaptureCal() {
+  detected = true;
+  Buttons(false);
+  TakeShot();
+}
+
+void ClickCamera::TakeShot() {
+  ssName = screenShotName + std::to_string(screenShotNumber) + ".png";
+  engine::log().write("Camera Clicked " + ssName);
+  capture_screenshot(kFolderSlash + ssName);
+  start_routine(GalleryUpdateRoutine(), "GalleryUpdateRoutine");
+  ++screenShotNumber;
+  engine::prefs().set_int("ScreenShot", screenShotNumber);
+  engine::prefs().save();
+}
+
+void ClickCamera::Buttons(bool show) {
+  for (auto& o : HideShow) o->set_active(show);
+}
+
+void ClickCamera::GalleryUpdate() { start_routine(GalleryUpdateRoutine(), "GalleryUpdateRoutine"); }
+
+engine::Routine ClickCamera::GalleryUpdateRoutine() {
+  co_await engine::wait_seconds(2);
+  detected = false;
+  gallery.call_static("GalleryRefresh", {playerActivityContext, persistent(kFolderSlash + ssName)});
+  engine::log().write("Scene End");
+  if (ScreenShort) engine().load_scene(3);
+  engine::log().write("Ad Call");
+}
+
+void ClickCamera::describe(engine::ClassBuilder<ClickCamera>& c) {
+  c.field("ScreenShort", &ClickCamera::ScreenShort)
+      .field("sp", &ClickCamera::sp)
+      .field("HideShow", &ClickCamera::HideShow)
+      .field("detected", &ClickCamera::detected)
+      .field("screenShotName", &ClickCamera::screenShotName)
+      .field("screenShotNumber", &ClickCamera::screenShotNumber)
+      .field("ssName", &ClickCamera::ssName)
+      .method("ScreenCaptureCal", &ClickCamera::ScreenCaptureCal)
+      .method("Buttons", &ClickCamera::Buttons)
+      .method("CreateFolder", &ClickCamera::CreateFolder)
+      .method("GalleryUpdate", &ClickCamera::GalleryUpdate);
+}
+
+}  // namespace game

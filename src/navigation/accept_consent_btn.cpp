@@ -1,0 +1,30 @@
+#include "navigation/accept_consent_btn.hpp"
+
+namespace game {
+
+void AcceptConsentBtn::ClickMeBtnEvent() {
+  auto& prefs = engine::prefs();
+  if (isAcceptBtn) {
+    prefs.set_int("Accepted", 1);
+    engine().load_scene("P-Splash");
+  } else if (isLink) {
+    if (privacyPolicyUrl.empty()) {
+      engine::log().write("AcceptConsentBtn on " + object().path() +
+                          ": no privacy-policy address is set");
+      return;
+    }
+    engine().services().open_url(privacyPolicyUrl);
+  } else {
+    prefs.set_int("Accepted", 0);
+    engine().quit();
+  }
+}
+
+void AcceptConsentBtn::describe(engine::ClassBuilder<AcceptConsentBtn>& c) {
+  c.field("isAcceptBtn", &AcceptConsentBtn::isAcceptBtn)
+      .field("isLink", &AcceptConsentBtn::isLink)
+      .field("privacyPolicyUrl", &AcceptConsentBtn::privacyPolicyUrl)
+      .method("ClickMeBtnEvent", &AcceptConsentBtn::ClickMeBtnEvent);
+}
+
+}  // namespace game

@@ -1,0 +1,25 @@
+#include "navigation/load_scene.hpp"
+
+#include "state/app_state.hpp"
+
+namespace game {
+
+namespace {
+constexpr engine::Vec3 kPressShrink{0.1f, 0.1f, 0.1f};
+}
+
+void LoadScene::on_press() {
+  if (AppController::isDialogue) return;
+  transform().local_scale = transform().local_scale - kPressShrink;
+  if (engine::prefs().get_int("music") == 0) {
+    if (auto* audio = get<engine::AudioSource>()) audio->play();
+  }
+}
+
+void LoadScene::on_release() {
+  if (AppController::isDialogue) return;
+  transform().local_scale = transform().local_scale + kPressShrink;
+  engine().load_scene("Selection");
+}
+
+}  // namespace game

@@ -1,0 +1,14 @@
+#include "navigation/next.hpp"
+
+#include "state/app_state.hpp"
+
+namespace game {
+
+void next::start() {
+  engine().keep_across_scenes(object());
+  AppControllerAds::PutOffLogs = canshowLogs;
+}
+
+void next::describe(engine::ClassBuilder<next>& c) { c.field("canshowLogs", &next::canshowLogs); }
+
+}  // namespace game

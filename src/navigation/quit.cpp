@@ -1,0 +1,7 @@
+#include "navigation/quit.hpp"
+
+namespace game {
+
+void quit::on_press() { engine().quit(); }
+
+}  // namespace game

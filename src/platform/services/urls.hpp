@@ -1,0 +1,51 @@
+#pragma once
+// Opening a URL the way the phone would: store pages ("market://details?id=…")
+// and web addresses (http, https) are written to the log and appended to
+// <sandbox>/opened-urls.txt; anything else is refused with a log line. On the
+// desktop (the window backend calls set_desktop(true)) a web address may also
+// be handed to the desktop's opener program as one argv element, started
+// directly (posix_spawnp), never through a shell.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class UrlOpener {
+ public:
+  explicit UrlOpener(std::filesystem::path record_file);
+  ~UrlOpener();
+
+  // True when the address was accepted (recorded).
+  bool open_url(std::string_view url);
+
+  // The addresses accepted in this run, oldest first.
+  const std::vector<std::string>& opened() const { return opened_; }
+  const std::filesystem::path& record_file() const { return file_; }
+
+  void set_desktop(bool on) { desktop_ = on; }
+  bool desktop() const { return desktop_; }
+  // The opener program, looked up on PATH when it has no slash ("xdg-open").
+  void set_opener(std::string program) { opener_ = std::move(program); }
+  // Reaps finished opener processes; with `block`, waits for all of them.
+  void reap(bool block = false);
+
+  enum class Kind { StorePage, Web, Refused };
+  static Kind classify(std::string_view url);
+  // True for a web address made only of characters that no program on the
+  // way to the browser can read as anything but the address.
+  static bool safe_for_desktop(std::string_view url);
+
+ private:
+  void hand_to_desktop(const std::string& url);
+  std::filesystem::path file_;
+  std::vector<std::string> opened_;
+  bool desktop_ = false;
+  std::string opener_ = "xdg-open";
+  std::vector<pid_t> children_;
+};
+
+}  // namespace engine

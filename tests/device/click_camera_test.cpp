@@ -1,0 +1,97 @@
+// Screenshots into the camera roll: numbering across runs, the shutter's
+// 2 s guard, the gallery refresh and the scene with build index 3.
+#include <fstream>
+
+#include "device/click_camera.hpp"
+#include "device/device_world.hpp"
+#include "platform/image/decode.hpp"
+#include "platform/services/gallery.hpp"
+
+namespace devtest {
+namespace {
+
+std::string shutter_scene(bool shutter) {
+  return std::string("[") + kCamera + R"(,
+    {"name": "Shutter", "components": [
+       {"type": "SpriteRenderer"},
+       {"type": "BoxCollider", "size": [2, 2]},
+       {"type": "ClickCamera", "ScreenShort": )" + (shutter ? "true" : "false") + R"(,
+        "sp": ["/Shutter"], "HideShow": ["/Hud"]}]},
+    {"name": "Hud"}])";
+}
+
+class ClickCameraTest : public DeviceWorld {
+ protected:
+  void SetUp() override {
+    DeviceWorld::SetUp();
+    write_scenes({{"Menu", shutter_scene(true)}, {"Buttons", shutter_scene(false)}, {"Two", "[]"}, {"Three", "[]"}});
+  }
+  fs::path vexa() { return root_ / "device" / "DCIM" / "vexa"; }
+  int count(const std::string& needle) {
+    int n = 0;
+    for (auto& l : engine::log().lines()) n += l.find(needle) != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(ClickCameraTest, FirstShutterShotIsNumberZeroAndLeadsToBuildIndexThree) {
+  auto& e = start(0);
+  e.step();  // start: seeds "ScreenShot" with the scene's number
+  EXPECT_EQ(engine::prefs().get_int("ScreenShot", -1), 0);
+  EXPECT_TRUE(fs::is_directory(vexa()));
+  tap("/Shutter");
+  EXPECT_EQ(count("Camera Clicked Zarnoth0.png"), 1);
+  EXPECT_EQ(engine::prefs().get_int("ScreenShot"), 1);
+  EXPECT_FALSE(e.find_path("/Hud")->active_self());
+  EXPECT_FALSE(e.find_path("/Shutter")->require<engine::SpriteRenderer>().enabled());
+  tap("/Shutter");  // inside the 2 s guard: ignored
+  EXPECT_EQ(count("Camera Clicked"), 1);
+  e.run_frames(110);  // about 1.9 s after the shot
+  EXPECT_EQ(e.scene_name(), "Menu");
+  e.run_frames(15);
+  EXPECT_EQ(count("Scene End"), 1);
+  EXPECT_EQ(count("Ad Call"), 1);
+  EXPECT_EQ(e.scene_name(), "Three");
+}
+
+TEST_F(ClickCameraTest, ButtonShotsAreNumberedAndTheSceneStays) {
+  engine::Engine* e = nullptr;
+  {
+    e = &start(1);
+    engine::prefs().set_int("ScreenShot", 7);
+    e->step();
+  }
+  auto& cam = e->find_path("/Shutter")->require<game::ClickCamera>();
+  cam.ScreenCaptureCal();
+  cam.ScreenCaptureCal();
+  EXPECT_EQ(count("Camera Clicked Zarnoth7.png"), 1);
+  EXPECT_EQ(count("Camera Clicked Zarnoth8.png"), 1);
+  EXPECT_EQ(engine::prefs().get_int("ScreenShot"), 9);
+  // The button variant leaves the renderers on and the scene in place.
+  EXPECT_TRUE(e->find_path("/Shutter")->require<engine::SpriteRenderer>().enabled());
+  e->run_frames(130);
+  EXPECT_EQ(e->scene_name(), "Buttons");
+  EXPECT_EQ(count("Scene End"), 2);
+}
+
+TEST_F(ClickCameraTest, PictureIsWrittenAtTheFrameSizeAndRegisteredInTheGallery) {
+  auto& e = start(1);
+  if (!e.capture_screen) GTEST_SKIP() << "this build has no renderer";
+  e.step();
+  e.find_path("/Shutter")->require<game::ClickCamera>().ScreenCaptureCal();
+  const fs::path file = vexa() / "Zarnoth0.png";
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_GT(fs::file_size(file), 0u);
+  auto tex = engine::load_texture_file(file);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(tex->width, e.screen().width);
+  EXPECT_EQ(tex->height, e.screen().height);
+  e.run_frames(125);
+  engine::Gallery gallery(e.services().sandbox());
+  const auto files = gallery.files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(files[0].find("Zarnoth0.png"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace devtest

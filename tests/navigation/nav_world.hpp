@@ -1,0 +1,101 @@
+#pragma once
+// A fresh phone running the navigation fixture game (tests/fixtures/navigation).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/boot.hpp"
+#include "platform/api.hpp"
+#include "platform/scene/scene_file.hpp"
+
+namespace navtest {
+
+namespace fs = std::filesystem;
+
+inline fs::path fixture_dir(const char* folder) {
+  return fs::path(PR_TESTS_DIR) / "fixtures" / folder;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "pr-nav-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Base of the tests: one phone (device folder) per test, class-wide state
+// and the log cleared, the game booted on demand and relaunched at will.
+class World : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Registry::instance().reset_statics();
+    engine::log().clear();
+  }
+  void TearDown() override { game.reset(); }
+
+  // Starts (or restarts) the game at `scene` on this test's phone.
+  engine::Engine& launch(const std::string& scene, int width = 1280, int height = 720) {
+    game.reset();
+    engine::Registry::instance().reset_statics();  // a new process starts from the initial values
+    app::Options o;
+    o.assets = fixture_dir(folder());
+    o.device_root = phone();
+    o.scene = scene;
+    o.width = width;
+    o.height = height;
+    o.size_given = true;
+    if (settings) o.settings = *settings;
+    std::string error;
+    game = app::boot(o, error);
+    if (!game) throw std::runtime_error("boot failed: " + error);
+    return *game;
+  }
+
+  // Writes preferences on the phone before the game runs.
+  void preset_int(const std::string& key, int value) {
+    engine::PrefStore store(phone() / "prefs.db");
+    store.set_int(key, value);
+  }
+
+  engine::SceneObject& obj(const std::string& path) {
+    engine::SceneObject* o = game->find_path(path);
+    if (!o) throw std::runtime_error("no object " + path);
+    return *o;
+  }
+  bool active(const std::string& path) { return obj(path).active_in_hierarchy(); }
+  void click(const std::string& path) { obj(path).require<engine::UiButton>().click(); }
+  engine::PrefStore& prefs() { return game->services().prefs(); }
+  // Frames of the fixed 1/60 s step that cover `seconds`.
+  static int frames_for(double seconds) { return static_cast<int>(seconds * 60.0 + 0.5); }
+
+  virtual const char* folder() const { return "navigation"; }
+
+  // This test's phone; new_phone() swaps in a factory-fresh one.
+  const fs::path& phone() const { return phone_dir_->path(); }
+  void new_phone() {
+    game.reset();
+    phone_dir_ = std::make_unique<TempDir>();
+  }
+
+  std::unique_ptr<TempDir> phone_dir_ = std::make_unique<TempDir>();
+  std::optional<fs::path> settings;
+  std::unique_ptr<engine::Engine> game;
+};
+
+}  // namespace navtest
