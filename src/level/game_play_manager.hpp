@@ -1,0 +1,67 @@
+#pragma once
+// Runs the level scene around the level being played: the coin and hint
+// counters, the hint and video-hint buttons, the hint itself, pause and the
+// four scene changes that start here (next level, retry, leave, plain load),
+// each after 0.5 s of game time. Registers itself in Instance so that the
+// answer scripts find its marks, particles, sounds and dialogs.
+//
+// Its object carries an AudioSource (the button click) and an Animator with
+// the panel state "UI2".
+#include <string>
+
+#include "platform/api.hpp"
+
+namespace game {
+
+class GamePlayManager : public engine::Script {
+ public:
+  engine::Ref<engine::SceneObject> Levels;  // the levels container
+  engine::Ref<engine::UiText> coin;
+  engine::Ref<engine::UiText> HintTexts;
+  engine::Ref<engine::SceneObject> Hint;       // shown while the player owns a hint
+  engine::Ref<engine::SceneObject> VideoHint;  // shown while the player owns none
+  engine::Ref<engine::UiText> LevelNo;
+  engine::Ref<engine::UiText> LevelShadow;
+  engine::Ref<engine::SceneObject> WinnerDialouge;
+  engine::Ref<engine::SceneObject> LoseDialouge;
+  engine::TemplateRef tick;
+  engine::TemplateRef cross;
+  engine::Ref<engine::SceneObject> particles;  // with their own AudioSource
+  engine::ClipRef right;
+  engine::ClipRef wrong;
+  bool IsUp = false;
+
+  static inline engine::Ref<GamePlayManager> Instance;
+
+  void start() override;
+  void update() override;
+
+  void playSound(int clipnumber);
+  void HintUse();
+  void ShowAD(int key);
+  void ShowHintAD();
+  void PanelUp();
+  void ClickPenalDown();
+  void PausedClicked(bool check);
+  void SceneToload(std::string SceneName);
+  void MoveNext();
+  void LoadScene(std::string name);
+  void RetrySceneToload();
+  void CloseVideoDialouge();
+
+  static void describe(engine::ClassBuilder<GamePlayManager>& c);
+
+ private:
+  void CheckAvailableHints();
+  void click_sound();
+  void show_counters();
+  engine::Routine load();
+  engine::Routine load2(std::string SceneName);
+  engine::Routine load3();
+  engine::Routine load4(std::string name);
+
+  bool IsHintUsed = false;  // a hint was paid for during this load of the scene
+  int counter = 0;          // retries finished by this manager
+};
+
+}  // namespace game

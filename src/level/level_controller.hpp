@@ -1,0 +1,57 @@
+#pragma once
+// On the levels container: shows the current level when the scene starts,
+// types its question, and checks the answers that UI buttons submit against
+// the level's answer field (the UiText on child 1 of child 0 of the answer
+// node, child 2 of the level node).
+#include <string>
+
+#include "platform/api.hpp"
+
+namespace game {
+
+// The one argument of a bound Submit call: a number (Submit(int)) or a text
+// (Submit(text)). Scenes write it as a JSON integer or string; the driver as
+// an integer word or any other word (quoted digits are a text).
+struct SubmitArgument {
+  bool is_text = false;
+  int number = 0;
+  std::string text;
+};
+
+class LevelController : public engine::Script {
+ public:
+  engine::ClipRef right;
+  engine::ClipRef wrong;
+
+  void start() override;
+
+  void Submit(int number);
+  void Submit(const std::string& number);
+  void playAnimMethod(bool play);
+  void playSound(int clipnumber, engine::TemplateRef prefeb, float destroyeTime);
+  void InvokeMe();
+
+  static void describe(engine::ClassBuilder<LevelController>& c);
+
+ private:
+  void submit_bound(SubmitArgument arg);
+  int ConvertNumber() const;
+
+  engine::Ref<engine::UiText> textfield;  // none when the level has no answer field
+  bool playAnim = false;
+};
+
+}  // namespace game
+
+namespace engine {
+template <>
+struct Codec<game::SubmitArgument> {
+  static constexpr const char* name = "number or text";
+  static bool from_json(const nlohmann::json& j, game::SubmitArgument& v, LoadContext&,
+                        std::string& err);
+  static std::string print(const game::SubmitArgument& v);
+  static bool from_value(const Value& in, game::SubmitArgument& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(const game::SubmitArgument& v);
+};
+}  // namespace engine
