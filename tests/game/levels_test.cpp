@@ -1,0 +1,280 @@
+// Every level of the shipped level scene is solved by its replay script
+// (assets/levels/replay/level-NN.txt) through the headless driver, as a
+// player would: the right answer pays exactly 15 coins once and the win
+// dialog opens 2 s later.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/boot.hpp"
+#include "level/move_camera_verticle.hpp"
+#include "platform/api.hpp"
+#include "platform/headless/driver.hpp"
+#include "state/app_state.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLevelCount = 32;
+constexpr int kRightAnswerCoins = 15;
+constexpr int kWinDialogFrames = 150;  // 2 s at 60 frames per second, with room to spare
+constexpr const char* kWinDialog = "/WinCanvas/Win";
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "pr-levels-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+fs::path replay_file(int level) {
+  char name[32];
+  std::snprintf(name, sizeof name, "level-%02d.txt", level);
+  return fs::path(PR_SOURCE_ASSETS_DIR) / "levels" / "replay" / name;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The commands a player's hands can give. A replay that sets a preference,
+// calls an operation or clicks a button without touching it would prove
+// nothing about the level.
+const std::set<std::string> kPlayerCommands = {"frames",     "advance", "tap",
+                                               "tap-object", "drag",    "touch"};
+
+std::vector<std::string> commands_of(const std::string& script) {
+  std::vector<std::string> out;
+  std::istringstream in(script);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    out.push_back(engine::Driver::split(line).front());
+  }
+  return out;
+}
+
+// What the level's own mechanism leaves behind once the replay solved it:
+// the win alone would not show that a piece was really dragged, wiped,
+// knocked down or scrolled to (the answer object can be reached anyway).
+enum class After {
+  Gone,         // a drag item placed on its spot (destroyed)
+  Shown,        // active in the hierarchy
+  Hidden,       // inactive
+  Wiped,        // a cavity's sprite alpha at 0 or below
+  Fallen,       // a cavity falling (gravity on, below where it started)
+  Playing,      // its animator switched on
+  ScrolledEnd,  // the level camera at the right end of its range
+};
+
+struct Trace {
+  int level;
+  const char* path;  // below the level node
+  After after;
+};
+
+const Trace kTraces[] = {
+    {5, "Boot", After::Gone},
+    {8, "Drop", After::Hidden},
+    {8, "Tulip", After::Shown},
+    {9, "Night", After::Playing},
+    {10, "Answer/Buttons", After::Hidden},
+    {10, "Answer/Hatch", After::Playing},
+    {11, "Mud1", After::Wiped},
+    {11, "Mud2", After::Wiped},
+    {11, "Mud3", After::Wiped},
+    {11, "Mud4", After::Wiped},
+    {14, "Hen", After::Gone},
+    {15, "LevelCamera", After::ScrolledEnd},
+    {17, "Coconut1", After::Fallen},
+    {17, "Coconut2", After::Fallen},
+    {17, "Coconut3", After::Fallen},
+    {18, "Leaves/Leaf3/Ladybug", After::Shown},
+    {20, "Answer/Buttons", After::Hidden},
+    {20, "Answer/Jump", After::Playing},
+    {21, "Drop", After::Hidden},
+    {21, "Rainbow", After::Shown},
+    {24, "Fog1", After::Wiped},
+    {24, "Fog2", After::Wiped},
+    {24, "Fog3", After::Wiped},
+    {24, "Fog4", After::Wiped},
+    {26, "Pot", After::Gone},
+    {26, "KeyFly", After::Playing},
+    {27, "LevelCamera", After::ScrolledEnd},
+    {28, "Leaves1", After::Fallen},
+    {28, "Leaves2", After::Fallen},
+    {28, "Leaves3", After::Fallen},
+    {29, "Race", After::Playing},
+    {30, "Dust1", After::Wiped},
+    {30, "Dust2", After::Wiped},
+    {31, "CardBox/Card/Sparkle", After::Shown},
+};
+
+std::string level_node(int level) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/Levels/Level%02d", level);
+  return name;
+}
+
+// Empty when the trace holds, else what was found instead.
+std::string check(engine::Engine& e, const Trace& t, float start_y) {
+  const std::string path = level_node(t.level) + "/" + t.path;
+  engine::SceneObject* o = e.find_path(path);
+  if (t.after == After::Gone) return o ? path + " is still there" : "";
+  if (!o) return path + " is missing";
+  switch (t.after) {
+    case After::Shown:
+      return o->active_in_hierarchy() ? "" : path + " is not shown";
+    case After::Hidden:
+      return o->active_self() ? path + " is still shown" : "";
+    case After::Wiped: {
+      auto* r = o->get<engine::SpriteRenderer>();
+      return r && r->color.a <= 0 ? "" : path + " is not wiped clean";
+    }
+    case After::Fallen: {
+      auto* body = o->get<engine::RigidBody>();
+      return body && body->gravityScale == 1 && o->position().y < start_y ? ""
+                                                                          : path + " did not fall";
+    }
+    case After::Playing: {
+      auto* a = o->get<engine::Animator>();
+      return a && a->enabled() ? "" : path + " does not play";
+    }
+    case After::ScrolledEnd: {
+      auto* pan = o->get<game::MoveCameraVerticle>();
+      return pan && o->position().x == pan->right ? "" : path + " is not at the end of its range";
+    }
+    case After::Gone:
+      break;
+  }
+  return "";
+}
+
+class LevelReplay : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    engine::Registry::instance().reset_statics();
+    engine::log().clear();
+  }
+
+  // The level scene as the selection screen opens it: levelNum chosen, a
+  // fresh phone, nothing run yet.
+  std::unique_ptr<engine::Engine> open_level(int level) {
+    game::AppController::levelNum = level - 1;
+    app::Options o;
+    o.device_root = phone_.path();
+    o.scene = "gameplay";
+    std::string error;
+    auto e = app::boot(o, error);
+    if (!e) ADD_FAILURE() << "boot failed: " << error;
+    return e;
+  }
+
+  TempDir phone_;
+};
+
+TEST_P(LevelReplay, ReplaySolvesTheLevel) {
+  const int level = GetParam();
+  const std::string script = read_file(replay_file(level));
+  ASSERT_FALSE(script.empty()) << replay_file(level) << " is missing or empty";
+  for (const std::string& c : commands_of(script))
+    EXPECT_TRUE(kPlayerCommands.count(c)) << "replay uses '" << c << "', which no player can do";
+
+  auto game = open_level(level);
+  ASSERT_TRUE(game);
+  engine::Engine& e = *game;
+  auto& prefs = e.services().prefs();
+  const int coins_before = prefs.get_int("coins");
+
+  std::vector<const Trace*> traces;
+  std::vector<float> start_y;
+  for (const Trace& t : kTraces) {
+    if (t.level != level) continue;
+    traces.push_back(&t);
+    engine::SceneObject* o = e.find_path(level_node(level) + "/" + t.path);
+    start_y.push_back(o ? o->position().y : 0.0f);
+  }
+
+  std::ostringstream out;
+  engine::Driver driver(e, out);
+  std::istringstream in(script);
+  ASSERT_EQ(driver.run(in), 0) << out.str();
+
+  EXPECT_EQ(e.scene_name(), "gameplay");
+  const std::string node = level_node(level);
+  engine::SceneObject* shown = e.find_path(node);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->active_in_hierarchy()) << node << " is not the level on show";
+
+  // The script ends with the right answer given; the dialog follows 2 s later.
+  engine::SceneObject* win = e.find_path(kWinDialog);
+  ASSERT_NE(win, nullptr);
+  EXPECT_FALSE(win->active_in_hierarchy())
+      << "the replay should end at the right answer, before the dialog";
+  for (int i = 0; i < kWinDialogFrames && !win->active_in_hierarchy(); ++i) e.step();
+  EXPECT_TRUE(win->active_in_hierarchy()) << "the win dialog did not open";
+  EXPECT_EQ(prefs.get_int("coins") - coins_before, kRightAnswerCoins);
+
+  for (size_t i = 0; i < traces.size(); ++i) {
+    const std::string found = check(e, *traces[i], start_y[i]);
+    EXPECT_TRUE(found.empty()) << found;
+  }
+
+  // A player's solution: no wrong answer on the way, and no script failure.
+  std::vector<std::string> faults;
+  for (const std::string& l : engine::log().lines())
+    if (l.rfind("Exception in ", 0) == 0 || l == "Wrong answer!" || l == "wrong answer!")
+      faults.push_back(l);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLevels, LevelReplay, ::testing::Range(1, kLevelCount + 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "Level%02d", info.param);
+                           return std::string(name);
+                         });
+
+// The scene holds exactly one replay per level, and no level without one.
+TEST(LevelScene, OneReplayPerLevel) {
+  TempDir phone;
+  engine::Registry::instance().reset_statics();
+  app::Options o;
+  o.device_root = phone.path();
+  o.scene = "gameplay";
+  std::string error;
+  auto e = app::boot(o, error);
+  ASSERT_TRUE(e) << error;
+  engine::SceneObject* levels = e->find_path("/Levels");
+  ASSERT_NE(levels, nullptr);
+  EXPECT_EQ(levels->child_count(), kLevelCount);
+  for (int n = 1; n <= kLevelCount + 1; ++n)
+    EXPECT_EQ(fs::exists(replay_file(n)), n <= kLevelCount) << replay_file(n);
+}
+
+}  // namespace

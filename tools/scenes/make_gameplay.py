@@ -1,0 +1,722 @@
+#!/usr/bin/env python3
+"""Writes the level scene and the replay script of every level.
+
+Inputs: tools/scenes/levels_layout.json (where the pieces stand, how each level
+is solved) and assets/text/levels.json (every word a player reads). Outputs:
+assets/scenes/gameplay.json and assets/levels/replay/level-NN.txt. Both outputs
+are committed, so the build needs no Python; run this again after editing
+either input:
+
+    python3 tools/scenes/make_gameplay.py          # write the files
+    python3 tools/scenes/make_gameplay.py --check  # fail if they are stale
+
+Units: world positions in world units (the camera shows y -5 .. 5, 72 screen
+pixels per unit at 1280x720); UI positions in canvas units of the 1280x720
+reference resolution, measured from the centre, so one world unit is 72 canvas
+units. Standard library only.
+"""
+
+import argparse
+import json
+import math
+import struct
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+ASSETS = ROOT / "assets"
+LAYOUT = ROOT / "tools" / "scenes" / "levels_layout.json"
+TEXTS = ASSETS / "text" / "levels.json"
+SCENE_OUT = ASSETS / "scenes" / "gameplay.json"
+REPLAY_DIR = ASSETS / "levels" / "replay"
+
+PX_PER_UNIT = 72.0  # canvas units (and screen pixels at 1280x720) per world unit
+SCREEN_W, SCREEN_H = 1280, 720
+ANSWER_X = (-5.4, -1.8, 1.8, 5.4)  # world x of the four answer buttons
+ANSWER_Y = -3.4
+INK = [0.16, 0.2, 0.3, 1]
+WHITE = [1, 1, 1, 1]
+SHADE = [0.05, 0.07, 0.12, 0.5]
+
+SOUNDS = {
+    "right": "sounds/right.ogg",
+    "wrong": "sounds/wrong.ogg",
+    "click": "sounds/click.ogg",
+    "pop": "sounds/pop.ogg",
+    "win": "sounds/win.ogg",
+    "drip": "sounds/drip.ogg",
+    "music": "sounds/music.ogg",
+}
+
+
+class LayoutError(Exception):
+    pass
+
+
+# --- pictures ------------------------------------------------------------------------
+
+_png_sizes = {}
+
+
+def picture_path(name):
+    return name + ".png" if name.startswith("ui/") else "sprites/" + name + ".png"
+
+
+def png_size(asset_path):
+    if asset_path not in _png_sizes:
+        f = ASSETS / asset_path
+        try:
+            head = f.read_bytes()[:24]
+        except OSError:
+            raise LayoutError("picture not found: " + asset_path)
+        if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+            raise LayoutError("not a PNG: " + asset_path)
+        _png_sizes[asset_path] = struct.unpack(">II", head[16:24])
+    return _png_sizes[asset_path]
+
+
+def num(v):
+    """A float rounded for the file: 4 decimals, integers without a point."""
+    r = round(float(v), 4)
+    return int(r) if r == int(r) else r
+
+
+def world_sprite(name, size):
+    """The sprite value and the x scale that show picture `name` at `size`
+    (a height, or [w, h]) in world units. The height sets the pixels per
+    unit, so children of the piece keep a scale of 1."""
+    path = picture_path(name)
+    pw, ph = png_size(path)
+    if isinstance(size, list):
+        w, h = size
+    else:
+        w, h = size * pw / ph, size
+    ppu = ph / h
+    return {"path": path, "pixelsPerUnit": num(ppu)}, w / (pw / ppu)
+
+
+def ui_size(name, size):
+    """Canvas size of a UI picture `size` world units high (or [w, h])."""
+    if isinstance(size, list):
+        return [num(size[0] * PX_PER_UNIT), num(size[1] * PX_PER_UNIT)]
+    if name:
+        pw, ph = png_size(picture_path(name))
+        return [num(size * pw / ph * PX_PER_UNIT), num(size * PX_PER_UNIT)]
+    return [num(size * PX_PER_UNIT), num(size * PX_PER_UNIT)]
+
+
+def to_screen(x, y, cam_x=0.0):
+    return (num((x - cam_x) * PX_PER_UNIT + SCREEN_W / 2), num(y * PX_PER_UNIT + SCREEN_H / 2))
+
+
+# --- objects ---------------------------------------------------------------------------
+
+
+def obj(name, position=None, components=None, children=None, active=True, **extra):
+    o = {"name": name}
+    if not active:
+        o["active"] = False
+    if position is not None:
+        o["position"] = [num(v) for v in position]
+    o.update(extra)
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def call(target, method, arg=None):
+    c = {"target": target, "call": method}
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def image(sprite=None, color=None):
+    c = {"type": "Image"}
+    if sprite:
+        c["sprite"] = sprite
+    if color:
+        c["color"] = color
+    return c
+
+
+def text(value, size, color=INK):
+    return {"type": "Text", "text": value, "fontSize": size, "color": color}
+
+
+def button(*calls):
+    return {"type": "Button", "onClick": list(calls)}
+
+
+def animator(spec, rest, enabled=None):
+    """An Animator with one state from a piece's compact `anim` spec.
+    Position keys are offsets from `rest` (the local rest position)."""
+    tracks = []
+    for key, prop in (("pos", "position"), ("scale", "scale"), ("rot", "rotation"),
+                      ("alpha", "alpha"), ("show", "active")):
+        if key not in spec:
+            continue
+        keys = []
+        for k in spec[key]:
+            if key == "pos":
+                keys.append([num(k[0]), num(rest[0] + k[1]), num(rest[1] + k[2])])
+            else:
+                keys.append([num(v) for v in k])
+        tracks.append({"property": prop, "keys": keys})
+    state = {"name": spec["state"], "tracks": tracks}
+    if "length" in spec:
+        state["length"] = num(spec["length"])
+    if spec.get("loop"):
+        state["loop"] = True
+    on = spec.get("enabled", True) if enabled is None else enabled
+    c = {"type": "Animator", "defaultState": spec["state"], "states": [state]}
+    if not on:
+        c["enabled"] = False
+    return c
+
+
+class Level:
+    """Builds one level node; paths are absolute, as the scene file wants them."""
+
+    def __init__(self, layout, words):
+        self.layout = layout
+        self.words = words
+        self.id = layout["id"]
+        self.node = "Level%02d" % self.id
+        self.path = "/Levels/" + self.node
+        self.pieces = {}  # name -> (world position, path) of every world piece
+        self.extra = []  # partner objects of drag items, added after the pieces
+        # A tool's cavities need a collider for the overlap test.
+        self.cavities = {c for p in layout["pieces"] if "tool" in p for c in p["tool"]["cavities"]}
+
+    # -- world pieces ----------------------------------------------------------------
+
+    def piece(self, p, parent_at, parent_path):
+        name = p["name"]
+        path = parent_path + "/" + name
+        at = p.get("at", [0, 0])
+        if "canvas" in p:
+            return self.ui_group(p, path)
+        local = [at[0] - parent_at[0], at[1] - parent_at[1]]
+        comps = []
+        scale = None
+        if "sprite" in p:
+            sprite, sx = world_sprite(p["sprite"], p["size"])
+            r = {"type": "SpriteRenderer", "sprite": sprite}
+            if p.get("order"):
+                r["sortingOrder"] = p["order"]
+            if "alpha" in p or "tint" in p:
+                t = p.get("tint", [1, 1, 1])
+                r["color"] = [num(t[0]), num(t[1]), num(t[2]), num(p.get("alpha", 1))]
+            comps.append(r)
+            if abs(sx - 1) > 1e-4:
+                scale = [num(sx), 1]
+        if "scale" in p:
+            scale = [num(v) for v in p["scale"]]
+        collider = p.get("collider")
+        needs_box = (any(k in p for k in ("tap", "drag", "tool", "drip", "rigid")) or collider
+                     or name in self.cavities)
+        if needs_box:
+            box = {"type": "BoxCollider"}
+            if collider == "off":
+                box["enabled"] = False
+            comps.append(box)
+        tap = p.get("tap")
+        if tap:
+            if tap not in ("right", "wrong", "lose"):
+                raise LayoutError("%s: tap is right, wrong or lose, not %r" % (path, tap))
+            g = {"type": "GameplayController", "IsRight": tap == "right"}
+            if tap == "lose":
+                g["loseDialouge"] = "/Dialogs/Lose"
+            comps.append(g)
+        if p.get("rigid"):
+            comps.append({"type": "RigidBody", "gravityScale": 0})
+        children = []
+        if "drag" in p:
+            self.drag_partners(p, parent_path)
+            comps.append({"type": "DragItmes", "speed": num(p["drag"].get("speed", 0.08))})
+        if "tool" in p:
+            t = p["tool"]
+            if t["mode"] not in ("wipe", "drop"):
+                raise LayoutError(path + ": a tool's mode is wipe or drop")
+            shine, _ = world_sprite("sparkles", p["size"] * 1.3)
+            children.append(obj("Shine", [0, 0], [{"type": "SpriteRenderer", "sprite": shine,
+                                                   "sortingOrder": p.get("order", 0) - 1}], active=False))
+            comps.append({"type": "DragableItemsOne", "showref": path + "/Shine",
+                          "speed": num(t.get("speed", 0.08)),
+                          "cavities": [self.path + "/" + c for c in t["cavities"]],
+                          "nonColoringItem": t["mode"] == "drop"})
+        if "drip" in p:
+            d = p["drip"]
+            comps.append({"type": "AudioSource", "clip": SOUNDS["drip"]})
+            comps.append({"type": "DripTask", "Coli": self.path + "/" + d["coli"],
+                          "dripMini": self.path + "/" + d["mini"], "arrow": self.path + "/" + d["arrow"],
+                          "sunnyPlast": self.path + "/" + d["next"]})
+        if "anim" in p:
+            comps.append(animator(p["anim"], local))
+        for ch in p.get("children", []):
+            children.append(self.piece(ch, at, path))
+        self.pieces[name] = (at, path)
+        extra = {}
+        if "rot" in p:
+            extra["rotation"] = num(p["rot"])
+        if scale:
+            extra["scale"] = scale
+        return obj(name, local, comps, children, active=p.get("active", True), **extra)
+
+    def drag_partners(self, p, parent_path):
+        d = p["drag"]
+        size = d.get("size", p["size"])
+        final, _ = world_sprite(p["sprite"], size)
+        slot, _ = world_sprite(d["slot"], size)
+        name = p["name"]
+        self.extra.append(obj(name + " D", d["final"], [{"type": "SpriteRenderer", "sprite": slot,
+                                                          "sortingOrder": 1}]))
+        self.extra.append(obj(name + " Final", d["final"], [
+            {"type": "SpriteRenderer", "sprite": final, "sortingOrder": 2, "enabled": False},
+            {"type": "BoxCollider"}]))
+        self.pieces[name + " Final"] = (d["final"], parent_path + "/" + name + " Final")
+
+    # -- UI pieces ---------------------------------------------------------------------
+
+    def ui_group(self, p, path):
+        children = [self.ui_item(ch, [0, 0], path) for ch in p["children"]]
+        return obj(p["name"], None, [{"type": "Canvas", "sortingOrder": p["canvas"]}], children)
+
+    def ui_item(self, p, parent_at, parent_path):
+        path = parent_path + "/" + p["name"]
+        at = p["at"]
+        comps = []
+        if "image" in p:
+            comps.append(image(picture_path(p["image"])))
+        if "flip" in p:
+            comps.append(button(call(path, "AnimController.FlipImage")))
+            comps.append({"type": "AnimController", "Flipped": picture_path(p["flip"])})
+        if "submit" in p:
+            comps.append(button(call("/Levels", "LevelController.Submit", p["submit"])))
+        children = [self.ui_item(ch, at, path) for ch in p.get("children", [])]
+        extra = {"size": ui_size(p.get("image"), p["size"])}
+        if "rot" in p:
+            extra["rotation"] = num(p["rot"])
+        pos = [(at[0] - parent_at[0]) * PX_PER_UNIT, (at[1] - parent_at[1]) * PX_PER_UNIT]
+        return obj(p["name"], pos, comps, children, active=p.get("active", True), **extra)
+
+    # -- the fixed children --------------------------------------------------------------
+
+    def question(self):
+        q = self.words["question"]
+        lines = q.count("/") + 1
+        size = {1: 46, 2: 40}.get(lines, 27)
+        return obj("Question", None, [{"type": "Canvas", "sortingOrder": 1}], [
+            obj("Text", [0, 246], [image("ui/question_panel.png"), text("", size),
+                                   {"type": "TypeWriterEffect", "StringText": q}], size=[1180, 116])])
+
+    def hint(self):
+        animated = self.words.get("hint_animated", False)
+        spec = self.layout.get("hint_anim")
+        if animated != (spec is not None):
+            raise LayoutError("level %d: levels.json says hint_animated %s but the layout %s hint_anim"
+                              % (self.id, animated, "has" if spec else "has no"))
+        if animated:
+            at = spec["at"]
+            comps = []
+            if "sprite" in spec:
+                sprite, sx = world_sprite(spec["sprite"], spec["size"])
+                comps.append({"type": "SpriteRenderer", "sprite": sprite, "sortingOrder": spec.get("order", 30),
+                              "color": [1, 1, 1, num(spec.get("alpha", 1))]})
+            comps.append(animator(spec["anim"], at, enabled=False))
+            children = [self.piece(ch, at, self.path + "/Hint") for ch in spec.get("children", [])]
+            return obj("Hint", at, comps, children)
+        panel = self.path + "/Hint/Panel"
+        close = call(panel, "SceneObject.SetActive", False)
+        return obj("Hint", None, None, [obj("Panel", None, [
+            {"type": "Canvas", "sortingOrder": 5}, {"type": "dialougeC"}], [
+            obj("Shade", [0, 0], [image(None, SHADE), button(close)], size=[4000, 4000]),
+            obj("Bg", [0, -22], [image("ui/panel.png")], size=[576, 432]),
+            obj("Text", [0, -52], [text("", 40), {"type": "TypeWriterEffect", "StringText": self.words["hint"]}],
+                size=[500, 250]),
+            obj("Bulb", [0, 118], [image("ui/hint_bulb.png")], size=[104, 104]),
+            obj("Close", [252, 160], [image("ui/button_round_red.png"), button(close)], size=[64, 67], children=[
+                obj("Icon", [0, 3], [image("ui/icon_close.png")], size=[38, 38])]),
+        ], active=False)])
+
+    def answer(self):
+        if "answer_field" not in self.words:
+            return None
+        field = obj("Field", None, None, [obj("Input"), obj("Shown", None, [
+            text(self.words["answer_field"], 32)])], active=False)
+        children = [field]
+        spec = self.layout.get("answer_anim")
+        labelled = [a for a in self.words["answers"] if "label" in a]
+        if any(a.get("plays_anim") for a in labelled) != (spec is not None):
+            raise LayoutError("level %d: an answer with plays_anim needs answer_anim in the layout, and back"
+                              % self.id)
+        if spec:
+            # Child 1 of the answer node: Submit enables its animator when the
+            # row (the pressed button's parent) hides.
+            children.append(self.piece(spec["group"], [0, 0], self.path + "/Answer"))
+        if labelled:
+            if len(labelled) > len(ANSWER_X):
+                raise LayoutError("level %d: at most %d answer buttons" % (self.id, len(ANSWER_X)))
+            row = self.path + "/Answer/Buttons"
+            buttons = []
+            for i, a in enumerate(labelled):
+                calls = []
+                if a.get("plays_anim"):
+                    calls.append(call("/Levels", "LevelController.playAnimMethod", True))
+                calls.append(call("/Levels", "LevelController.Submit", a["submit"]))
+                label = a["label"]
+                size = 40 if len(label) <= 6 else 32
+                # Picture, button and label on one object: the label is drawn over the picture.
+                buttons.append(obj("A%d" % (i + 1), [ANSWER_X[i] * PX_PER_UNIT, ANSWER_Y * PX_PER_UNIT],
+                                   [image("ui/button_answer.png"), text(label, size), button(*calls)],
+                                   size=[216, 86]))
+            # Pieces that belong to the picture before the answer and hide with the row.
+            for s in (spec or {}).get("still", []):
+                buttons.append(self.piece(s, [0, 0], row))
+            children.append(obj("Buttons", None, [{"type": "Canvas", "sortingOrder": 2}], buttons))
+        return obj("Answer", None, None, children)
+
+    def build(self):
+        children = [self.question(), self.hint()]
+        answer = self.answer()
+        if answer:
+            children.append(answer)
+        bg, _ = world_sprite(self.layout["bg"], 10.0)
+        children.append(obj("Bg", self.layout.get("bg_at", [0, 0]),
+                            [{"type": "SpriteRenderer", "sprite": bg, "sortingLayer": "Background"}]))
+        for p in self.layout["pieces"]:
+            children.append(self.piece(p, [0, 0], self.path))
+        children.extend(self.extra)
+        cam = self.layout.get("camera")
+        if cam:
+            if not cam["left"] <= 0 <= cam["right"]:
+                raise LayoutError("level %d: the camera starts at x 0, which must lie in [left, right]" % self.id)
+            children.append(obj("LevelCamera", [0, 0, -10], [
+                {"type": "Camera", "orthographicSize": 5, "aspect": 1.7777778},
+                {"type": "MoveCameraVerticle", "panSpeed": 1, "left": num(cam["left"]), "right": num(cam["right"])}],
+                tag="MainCamera"))
+        return obj(self.node, None, None, children, active=False)
+
+    # -- the replay script ---------------------------------------------------------------
+
+    def target(self, t):
+        if isinstance(t, list):
+            return t
+        if t not in self.pieces:
+            raise LayoutError("level %d: no piece named %r" % (self.id, t))
+        return self.pieces[t][0]
+
+    def replay(self):
+        w = self.words
+        out = ["# Level %d: %s" % (self.id, w["question"].replace("/", " ")),
+               "# Solves the level as a player would, from the frame the level scene has loaded",
+               "# with this level (screen 1280x720). Written by tools/scenes/make_gameplay.py."]
+        labels = [a.get("label") for a in w.get("answers", [])]
+        for step in self.layout["solve"]:
+            kind = step[0]
+            if kind == "wait":
+                out.append("frames %d" % step[1])
+            elif kind == "tap":
+                out.append("tap-object %s/%s" % (self.path, step[1]))
+            elif kind == "answer":
+                if step[1] not in labels:
+                    raise LayoutError("level %d: no answer labelled %r" % (self.id, step[1]))
+                out.append("tap-object %s/Answer/Buttons/A%d" % (self.path, labels.index(step[1]) + 1))
+            elif kind == "drag":
+                x, y = to_screen(*self.target(step[2]))
+                item = self.pieces[step[1]][1]
+                out.append("drag %s %s %s %d" % (item, x, y, step[3]))
+            elif kind == "rub":
+                tool, stops, move = step[1], step[2], step[3]
+                pos = self.target(tool)
+                out.append("touch 0 began %s %s" % to_screen(*pos))
+                out.append("frames 1")
+                for stop, hold in stops:
+                    goal = self.target(stop)
+                    for i in range(1, move + 1):
+                        f = i / move
+                        out.append("touch 0 moved %s %s" % to_screen(pos[0] + (goal[0] - pos[0]) * f,
+                                                                     pos[1] + (goal[1] - pos[1]) * f))
+                        out.append("frames 1")
+                    out.append("frames %d" % hold)
+                    pos = goal
+                out.append("touch 0 ended %s %s" % to_screen(*pos))
+                out.append("frames 1")
+            elif kind == "swipe":
+                (x0, y), (x1, _), move, hold = step[1], step[2], step[3], step[4]
+                out.append("touch 0 began %s %s" % (x0, y))
+                out.append("frames 1")
+                for i in range(1, move + 1):
+                    out.append("touch 0 moved %s %s" % (num(x0 + (x1 - x0) * i / move), y))
+                    out.append("frames 1")
+                out.append("frames %d" % hold)
+                out.append("touch 0 ended %s %s" % (x1, y))
+                out.append("frames 1")
+            else:
+                raise LayoutError("level %d: unknown solve step %r" % (self.id, kind))
+        return "\n".join(out) + "\n"
+
+
+# --- the scene around the levels ---------------------------------------------------------
+
+
+def round_button(name, pos, colour, icon, calls, size=(88, 92)):
+    return obj(name, pos, [image("ui/button_round_%s.png" % colour), button(*calls)], size=list(size), children=[
+        obj("Icon", [0, 3], [image("ui/icon_%s.png" % icon)], size=[num(size[0] * 0.55), num(size[0] * 0.55)])])
+
+
+def words(s):
+    return s.replace("/", "\n")
+
+
+def hud():
+    bar = "/HUD/Bar"
+    manager = {"type": "GamePlayManager", "Levels": "/Levels", "coin": bar + "/CoinPill/Coins",
+               "HintTexts": bar + "/HintPill/Hints", "Hint": bar + "/Hint", "VideoHint": bar + "/VideoHint",
+               "LevelNo": bar + "/Level", "LevelShadow": bar + "/LevelShadow",
+               "WinnerDialouge": "/WinCanvas/Win", "LoseDialouge": "/Dialogs/Lose",
+               "tick": "templates/tick.json", "cross": "templates/cross.json", "particles": "/Particles",
+               "right": SOUNDS["right"], "wrong": SOUNDS["wrong"]}
+    # "UI2": the bar gives a little bounce when play resumes.
+    bounce = {"type": "Animator", "states": [{"name": "UI2", "length": 0.3, "tracks": [
+        {"property": "scale", "keys": [[0, 1, 1], [0.12, 1.06, 1.06], [0.3, 1, 1]]}]}]}
+    small = (60, 63)
+    return obj("HUD", None, [{"type": "Canvas", "sortingOrder": 4}], [
+        obj("Bar", [0, -32], [manager, {"type": "AudioSource", "clip": SOUNDS["click"]}, bounce],
+            size=[1280, 60], anchor=[0.5, 1], children=[
+                obj("CoinPill", [-520, 0], [image("ui/hud_pill.png")], size=[170, 51], children=[
+                    obj("Icon", [-56, 0], [image("ui/coin.png")], size=[42, 42]),
+                    obj("Coins", [18, 0], [text("0", 30)], size=[110, 46])]),
+                obj("HintPill", [-330, 0], [image("ui/hud_pill.png")], size=[170, 51], children=[
+                    obj("Bulb", [-56, 0], [image("ui/hint_bulb.png")], size=[42, 42]),
+                    obj("Hints", [18, 0], [text("0", 30)], size=[110, 46])]),
+                obj("LevelPill", [0, 0], [image("ui/hud_pill.png")], size=[200, 51]),
+                obj("LevelShadow", [2, -3], [text("Level", 38, [0.1, 0.12, 0.2, 0.55])], size=[300, 56]),
+                obj("Level", [0, 0], [text("Level", 38, WHITE)], size=[300, 56]),
+                round_button("Hint", [400, 0], "orange", "hint", [call("/HUD/Bar", "GamePlayManager.HintUse")],
+                             small),
+                round_button("VideoHint", [400, 0], "green", "video",
+                             [call("/Dialogs/VideoOffer", "SceneObject.SetActive", True)], small),
+                round_button("Pause", [560, 0], "blue", "pause", [
+                    call("/HUD/Bar", "GamePlayManager.PanelUp"),
+                    call("/HUD/Bar", "GamePlayManager.PausedClicked", True),
+                    call("/Dialogs/Pause", "SceneObject.SetActive", True)], small),
+            ])])
+
+
+def dialog_back(size=(520, 380)):
+    return [obj("Shade", [0, 0], [image(None, SHADE)], size=[4000, 4000]),
+            obj("Panel", [0, 0], [image("ui/panel.png")], size=list(size))]
+
+
+def win_dialog(ui_text):
+    win = "/WinCanvas/Win"
+    row = win + "/Buttons"
+    hide_row = call(row, "SceneObject.SetActive", False)  # one tap only: no double level advance
+    sparkle = lambda n, pos, s: obj(n, pos, [image("ui/particle_star.png")], size=[s, s])
+    return obj("WinCanvas", None, [{"type": "Canvas", "sortingOrder": 0}], [
+        obj("Win", None, [
+            {"type": "DialogCheck", "completeDialouge": True, "stars": win + "/Stars"},
+            {"type": "AudioSource", "clip": SOUNDS["win"]},
+            {"type": "dialougeC"}], [
+            obj("Shade", [0, 0], [image(None, SHADE)], size=[4000, 4000]),
+            obj("Panel", [0, -30], [image("ui/panel.png")], size=[600, 440]),
+            obj("Ribbon", [0, 176], [image("ui/ribbon.png")], size=[560, 122], children=[
+                obj("Title", [0, 10], [text(words(ui_text["win"]), 44, WHITE)], size=[480, 70])]),
+            # One big star: the level-complete dialog lights the first one.
+            obj("Stars", [0, 50], None, [
+                obj("Star1", [0, 0], [image("ui/star_off.png"), button(call("/VFX", "vfxController.PlayStarFX"))],
+                    size=[150, 150], children=[
+                        obj("Lit", [0, 0], [image("ui/star_on.png")], size=[150, 150], active=False)])],
+                size=[160, 160]),
+            obj("Sparkles", [0, 50], [{"type": "starFxController", "ea": 3, "delay": 0.3,
+                                      "starFX": [win + "/Sparkles/S1", win + "/Sparkles/S2",
+                                                 win + "/Sparkles/S3"]}], [
+                sparkle("S1", [-118, 48], 60), sparkle("S2", [122, 14], 48), sparkle("S3", [-92, -42], 40)],
+                size=[300, 200]),
+            obj("CoinRow", [0, -72], None, [
+                obj("Icon", [-62, 0], [image("ui/coin.png")], size=[56, 56]),
+                obj("Plus", [-16, 0], [text("+", 44)], size=[40, 56]),
+                obj("Coins", [34, 0], [text("0", 44), {"type": "CoinMultiplier"}], size=[80, 56])],
+                size=[200, 60]),
+            obj("Buttons", [0, -172], None, [
+                round_button("Home", [-160, 0], "red", "home",
+                             [call("/HUD/Bar", "GamePlayManager.SceneToload", "01 Meniu"), hide_row]),
+                round_button("Retry", [0, 0], "orange", "retry",
+                             [call("/HUD/Bar", "GamePlayManager.RetrySceneToload"), hide_row]),
+                round_button("Next", [160, 0], "green", "next",
+                             [call("/HUD/Bar", "GamePlayManager.MoveNext"), hide_row], (104, 109))],
+                size=[520, 120]),
+        ], active=False)])
+
+
+def dialogs(ui_text):
+    d = "/Dialogs"
+    close = lambda path: call(path, "SceneObject.SetActive", False)
+    pause = obj("Pause", None, [{"type": "dialougeC"}], dialog_back((480, 340)) + [
+        obj("Title", [0, 92], [text(words(ui_text["paused"]), 48)], size=[400, 70]),
+        round_button("Home", [-130, -40], "red", "home",
+                     [call("/HUD/Bar", "GamePlayManager.SceneToload", "01 Meniu")]),
+        round_button("Retry", [0, -40], "orange", "retry", [call("/HUD/Bar", "GamePlayManager.RetrySceneToload")]),
+        round_button("Play", [130, -40], "green", "play", [
+            call("/HUD/Bar", "GamePlayManager.PausedClicked", False),
+            call("/HUD/Bar", "GamePlayManager.ClickPenalDown"),
+            close(d + "/Pause")], (104, 109)),
+    ], active=False)
+    # Child 1 holds two faces: "Oops" for a trap tapped (shown as the scene
+    # has it), "Cheer" after a video was declined (CloseVideoDialouge).
+    choice = lambda n, key, colour, icon, active: obj(n, None, None, [
+        obj("Text", [0, 40], [text(words(ui_text[key]), 40)], size=[440, 150]),
+        round_button("Ok", [0, -100], colour, icon, [close(d + "/Lose")], (104, 109))], active=active)
+    lose = obj("Lose", None, [{"type": "dialougeC"}], [
+        obj("Back", None, None, dialog_back((520, 380))),
+        obj("Choices", None, None, [choice("Cheer", "cheer", "green", "play", False),
+                                    choice("Oops", "oops", "orange", "retry", True)]),
+    ], active=False)
+    offer = obj("VideoOffer", None, [{"type": "dialougeC"}], dialog_back((540, 400)) + [
+        obj("Icon", [0, 122], [image("ui/hint_bulb.png")], size=[96, 96]),
+        obj("Text", [0, 10], [text(words(ui_text["no_hints"]), 36)], size=[460, 150]),
+        round_button("No", [-110, -120], "red", "close", [
+            close(d + "/VideoOffer"), call("/HUD/Bar", "GamePlayManager.CloseVideoDialouge")]),
+        round_button("Watch", [110, -120], "green", "video", [
+            close(d + "/VideoOffer"), call("/HUD/Bar", "GamePlayManager.ShowAD", 1)], (104, 109)),
+    ], active=False)
+    leave = obj("Leave", None, [{"type": "dialougeC"}], dialog_back((500, 340)) + [
+        obj("Text", [0, 70], [text(words(ui_text["leave"]), 42)], size=[440, 120]),
+        round_button("Yes", [-110, -70], "orange", "back",
+                     [call("/HUD/Bar", "GamePlayManager.SceneToload", "Selection")]),
+        round_button("No", [110, -70], "green", "play", [close(d + "/Leave")], (104, 109)),
+    ], active=False)
+    return obj("Dialogs", None, [{"type": "Canvas", "sortingOrder": 10}], [pause, lose, offer, leave])
+
+
+def scene(layout, texts):
+    by_id = {l["id"]: l for l in texts["levels"]}
+    ui_text = dict(layout["ui_text"])
+    ui_text.update(texts.get("ui", {}))  # the words of the dialogs, once they move to levels.json
+    levels, replays = [], {}
+    ids = [l["id"] for l in layout["levels"]]
+    if ids != list(range(1, len(ids) + 1)) or sorted(by_id) != ids:
+        raise LayoutError("the layout and levels.json must both hold levels 1..N in order")
+    for l in layout["levels"]:
+        lv = Level(l, by_id[l["id"]])
+        levels.append(lv.build())
+        replays[l["id"]] = lv.replay()
+    particles = obj("Particles", [0, 0.5, -1], [
+        {"type": "ParticleSystem", "playOnAwake": True, "looping": True, "rate": 40, "lifetime": 1.4,
+         "speed": 4.5, "size": 0.45, "color": [1, 0.85, 0.25, 1], "sprite": "ui/particle_star.png",
+         "sortingLayer": "Effects", "sortingOrder": 1},
+        {"type": "AudioSource", "clip": SOUNDS["pop"]}], [
+        obj("Confetti", [0, 0.5], [{"type": "ParticleSystem", "playOnAwake": True, "looping": True, "rate": 30,
+                                    "lifetime": 1.6, "speed": 3.5, "size": 0.3, "color": [0.95, 0.4, 0.6, 1],
+                                    "sprite": "ui/confetti.png", "sortingLayer": "Effects",
+                                    "sortingOrder": 2}])], active=False)
+    roots = [
+        # The levels come first: a wide level's own camera, tagged like the
+        # main one, is then the first in scene order and wins.
+        obj("Levels", None, [{"type": "LevelController", "right": SOUNDS["right"], "wrong": SOUNDS["wrong"]},
+                             {"type": "AudioSource"}], levels),
+        obj("Main Camera", [0, 0, -10], [{"type": "Camera", "orthographicSize": 5,
+                                          "backgroundColor": [0.55, 0.78, 0.95, 1]}], tag="MainCamera"),
+        obj("GamePlayM", None, [{"type": "SoundInit", "SoundClip": SOUNDS["music"]}]),
+        hud(),
+        particles,
+        win_dialog(ui_text),
+        dialogs(ui_text),
+        obj("VFX", None, [{"type": "vfxController", "starFx0": ["templates/fx_stars.json"],
+                           "bgFx": [None, "templates/fx_confetti.json"]}]),
+        obj("Terminate", None, [{"type": "TerminateScene", "showDialogOnEscape": True,
+                                 "EscapeDialog": "/Dialogs/Leave"}]),
+    ]
+    doc = {"comment": "Written by tools/scenes/make_gameplay.py from tools/scenes/levels_layout.json and "
+                      "assets/text/levels.json; edit those and run it again.",
+           "name": "gameplay", "objects": roots}
+    return doc, replays
+
+
+def templates():
+    """The marks and the effects that scripts copy into the scene."""
+    def mark(name, picture):
+        sprite, _ = world_sprite("ui/" + picture, 1.2)
+        return {"name": name, "objects": [obj(name.capitalize(), None, [
+            {"type": "SpriteRenderer", "sprite": sprite, "sortingLayer": "Effects", "sortingOrder": 10},
+            {"type": "Animator", "defaultState": "Pop", "states": [{"name": "Pop", "length": 0.2, "tracks": [
+                {"property": "scale", "keys": [[0, 0.5, 0.5], [0.12, 1.15, 1.15], [0.2, 1, 1]]}]}]}])]}
+
+    def fly(name, picture, size, colour, keys_pos, keys_alpha, keys_scale=None, keys_rot=None, length=1.0):
+        tracks = [{"property": "position", "keys": keys_pos}, {"property": "alpha", "keys": keys_alpha}]
+        if keys_scale:
+            tracks.append({"property": "scale", "keys": keys_scale})
+        if keys_rot:
+            tracks.append({"property": "rotation", "keys": keys_rot})
+        return obj(name, keys_pos[0][1:], [image(picture, colour), {
+            "type": "Animator", "defaultState": "Fly", "states": [{"name": "Fly", "length": length,
+                                                                   "tracks": tracks}]}], size=[size, size])
+
+    stars = []
+    for i in range(8):
+        a = math.radians(i * 45 + 22.5)
+        end = [num(270 * math.cos(a)), num(50 + 210 * math.sin(a))]
+        stars.append(fly("S%d" % i, "ui/star_on.png", 64, None, [[0, 0, 50], [0.8] + end],
+                         [[0, 1], [0.5, 1], [0.9, 0]], [[0, 0.4, 0.4], [0.3, 1.2, 1.2], [0.9, 0.7, 0.7]],
+                         length=0.9))
+    colours = [[0.95, 0.35, 0.45, 1], [0.3, 0.7, 0.95, 1], [0.98, 0.8, 0.2, 1], [0.45, 0.85, 0.4, 1],
+               [0.75, 0.45, 0.95, 1]]
+    confetti = []
+    for i in range(14):
+        x = num(-600 + i * 92 + (i % 3) * 17)
+        delay = num((i * 7 % 5) * 0.12)
+        fall = num(1.6 + (i % 4) * 0.2)
+        confetti.append(fly("C%d" % i, "ui/confetti.png", 34 + (i % 3) * 8, colours[i % len(colours)],
+                            [[0, x, 420], [delay, x, 420], [num(delay + fall), num(x + 60 - (i % 5) * 30), -420]],
+                            [[0, 1], [num(delay + fall * 0.7), 1], [num(delay + fall), 0]],
+                            keys_rot=[[0, 0], [num(delay + fall), 360 * (1 if i % 2 else -1)]],
+                            length=num(delay + fall)))
+    effect = lambda name, order, children: {"name": name, "objects": [obj(name, None, [
+        {"type": "Canvas", "sortingOrder": order}], children, tag="Effects")]}
+    return {
+        "templates/tick.json": mark("tick", "tick"),
+        "templates/cross.json": mark("cross", "cross"),
+        "templates/fx_stars.json": effect("StarBurst", 30, stars),
+        "templates/fx_confetti.json": effect("ConfettiRain", 29, confetti),
+    }
+
+
+def dump(doc):
+    """Compact but diffable: one object per line at the deeper levels."""
+    return json.dumps(doc, indent=1, separators=(",", ": "), ensure_ascii=False) + "\n"
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--check", action="store_true", help="only report whether the outputs are up to date")
+    args = ap.parse_args()
+    try:
+        layout = json.loads(LAYOUT.read_text(encoding="utf-8"))
+        texts = json.loads(TEXTS.read_text(encoding="utf-8"))
+        doc, replays = scene(layout, texts)
+    except (LayoutError, KeyError, ValueError) as e:
+        print("make_gameplay: %s" % e, file=sys.stderr)
+        return 2
+    outputs = {SCENE_OUT: dump(doc)}
+    for rel, t in templates().items():
+        outputs[ASSETS / rel] = dump(t)
+    for n, body in replays.items():
+        outputs[REPLAY_DIR / ("level-%02d.txt" % n)] = body
+    stale = [p for p, body in outputs.items() if not p.exists() or p.read_text(encoding="utf-8") != body]
+    if args.check:
+        for p in stale:
+            print("stale: %s" % p.relative_to(ROOT))
+        return 1 if stale else 0
+    for p in stale:
+        p.parent.mkdir(parents=True, exist_ok=True)
+        p.write_text(outputs[p], encoding="utf-8")
+        print("wrote %s" % p.relative_to(ROOT))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
