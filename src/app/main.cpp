@@ -3,6 +3,9 @@
 #include <iostream>
 
 #include "app/boot.hpp"
+#include "app/demo.hpp"
+#include "app/promo_check.hpp"
+#include "app/window.hpp"
 #include "platform/core/log.hpp"
 #include "platform/headless/driver.hpp"
 
@@ -12,6 +15,17 @@ int main(int argc, char** argv) {
     app::print_usage();
     return 2;
   }
+  if (!opts->rest.empty()) {
+    if (opts->rest[0] == "promo-check") return app::promo_check(*opts, std::cout, std::cerr);
+    std::cerr << "pocket-riddles: unknown command " << opts->rest[0] << "\n";
+    app::print_usage();
+    return 2;
+  }
+  if (!opts->headless && !opts->demo && !opts->script && !app::display_available()) {
+    std::cerr << "pocket-riddles: no display; playing the headless demo\n";
+    opts->demo = true;
+  }
+  if (opts->demo) return app::run_demo(*opts, std::cout);
   engine::log().set_sink([](std::string_view l) { std::cerr << l << '\n'; });
   std::string error;
   auto engine = app::boot(*opts, error);
@@ -19,6 +33,7 @@ int main(int argc, char** argv) {
     std::cerr << "error: " << error << '\n';
     return 2;
   }
+  if (!opts->headless && !opts->demo && !opts->script) return app::run_window(*engine, *opts);
   engine::Driver driver(*engine, std::cout);
   if (opts->script && *opts->script != "-") {
     std::ifstream in(*opts->script);
