@@ -13,6 +13,9 @@
 #include "platform/api.hpp"
 #include "platform/scene/assets.hpp"
 #include "platform/scene/scene_file.hpp"
+#ifdef PR_HAVE_SDL
+#include "platform/sdl/software_frame.hpp"
+#endif
 
 namespace devtest {
 
@@ -51,6 +54,9 @@ class DeviceWorld : public ::testing::Test {
     cfg.assets_root = root_ / "assets";
     cfg.device_root = root_ / "device";
     engine_ = std::make_unique<engine::Engine>(cfg);
+#ifdef PR_HAVE_SDL
+    engine::install_screen_capture(*engine_);
+#endif
     auto list = engine::load_build_list(root_ / "assets" / "build.json", engine_->assets());
     engine_->set_build_list(list);
     engine_->load_scene_now(list->scenes.at(static_cast<size_t>(scene)));
