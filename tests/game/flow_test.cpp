@@ -24,6 +24,7 @@
 #include "platform/prefs/pref_store.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "state/app_state.hpp"
+#include "support/temp_dir.hpp"
 
 namespace flowtest {
 namespace {
@@ -32,24 +33,7 @@ namespace fs = std::filesystem;
 
 constexpr double kFrame = 1.0 / 60.0;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "pr-flow-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempDir = testsupport::TempDir;
 
 class Flow : public ::testing::Test {
  protected:

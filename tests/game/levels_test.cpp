@@ -19,6 +19,7 @@
 #include "platform/api.hpp"
 #include "platform/headless/driver.hpp"
 #include "state/app_state.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -29,24 +30,7 @@ constexpr int kRightAnswerCoins = 15;
 constexpr int kWinDialogFrames = 150;  // 2 s at 60 frames per second, with room to spare
 constexpr const char* kWinDialog = "/WinCanvas/Win";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "pr-levels-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempDir = testsupport::TempDir;
 
 fs::path replay_file(int level) {
   char name[32];

@@ -15,6 +15,7 @@
 #include "platform/api.hpp"
 #include "platform/audio/audio_backend.hpp"
 #include "state/app_state.hpp"
+#include "support/temp_dir.hpp"
 
 namespace leveltest {
 
@@ -22,24 +23,7 @@ namespace fs = std::filesystem;
 
 enum Level { kTap = 0, kNumber, kWord, kDrag, kTools, kDrip, kWide, kLevelCount };
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "pr-level-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempDir = testsupport::TempDir;
 
 inline fs::path fixture_dir() { return fs::path(PR_TESTS_DIR) / "fixtures" / "level"; }
 

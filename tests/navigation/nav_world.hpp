@@ -11,6 +11,7 @@
 #include "app/boot.hpp"
 #include "platform/api.hpp"
 #include "platform/scene/scene_file.hpp"
+#include "support/temp_dir.hpp"
 
 namespace navtest {
 
@@ -20,24 +21,7 @@ inline fs::path fixture_dir(const char* folder) {
   return fs::path(PR_TESTS_DIR) / "fixtures" / folder;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "pr-nav-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempDir = testsupport::TempDir;
 
 // Base of the tests: one phone (device folder) per test, class-wide state
 // and the log cleared, the game booted on demand and relaunched at will.
