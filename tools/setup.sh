@@ -7,7 +7,7 @@ set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
 libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libcurl4-openssl-dev libpng-dev \
 libjpeg62-turbo-dev libsqlite3-dev nlohmann-json3-dev libcpp-httplib-dev \
-libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth curl"
+libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev xvfb xauth curl"
 
 missing=""
 for p in $PACKAGES; do

@@ -100,13 +100,27 @@ bool read_sprite_options(const nlohmann::json& j, std::string& path, SpriteOptio
   }
   if (!j.is_object() || !j.contains("path") || !j["path"].is_string())
     return err = "expected a picture path or {\"path\": …}", false;
+  auto numbers = [](const nlohmann::json& v, size_t n) {
+    if (!v.is_array() || v.size() != n) return false;
+    for (auto& e : v)
+      if (!e.is_number()) return false;
+    return true;
+  };
   for (auto& [k, val] : j.items()) {
-    if (k == "path") path = val.get<std::string>();
-    else if (k == "pixelsPerUnit" && val.is_number()) o.pixels_per_unit = val.get<float>();
-    else if (k == "pivot" && val.is_array() && val.size() == 2) o.pivot = {val[0].get<float>(), val[1].get<float>()};
-    else if (k == "rect" && val.is_array() && val.size() == 4)
+    if (k == "path") {
+      path = val.get<std::string>();
+    } else if (k == "pixelsPerUnit") {
+      if (!val.is_number() || !(val.get<float>() > 0)) return err = "sprite pixelsPerUnit must be a number above 0", false;
+      o.pixels_per_unit = val.get<float>();
+    } else if (k == "pivot") {
+      if (!numbers(val, 2)) return err = "sprite pivot must be [x, y]", false;
+      o.pivot = {val[0].get<float>(), val[1].get<float>()};
+    } else if (k == "rect") {
+      if (!numbers(val, 4)) return err = "sprite rect must be [x, y, w, h] in pixels", false;
       o.rect = {val[0].get<float>(), val[1].get<float>(), val[2].get<float>(), val[3].get<float>()};
-    else return err = "unknown or malformed sprite key \"" + k + "\"", false;
+    } else {
+      return err = "unknown sprite key \"" + k + "\"", false;
+    }
   }
   return true;
 }

@@ -30,7 +30,8 @@ struct Codec<BoundCall> {
     if (!cls) return err = "unknown class in call \"" + call + "\"", false;
     const MethodInfo* m = cls->method(call.substr(dot + 1));
     if (!m) return err = cls->name + " has no operation \"" + call.substr(dot + 1) + "\"", false;
-    SceneObject* target = ctx.object(j["target"].get<std::string>(), cls, err);
+    // A class-wide operation needs a target object but no component on it.
+    SceneObject* target = ctx.object(j["target"].get<std::string>(), m->is_static ? nullptr : cls, err);
     if (!err.empty()) return false;
     std::vector<Value> args;
     if (!m->load_args(j.contains("arg") ? j["arg"] : nlohmann::json(), args, ctx, err)) {
@@ -55,11 +56,15 @@ struct Codec<AnimTrack> {
   static bool from_json(const nlohmann::json& j, AnimTrack& v, LoadContext& ctx, std::string& err) {
     if (!j.is_object() || !j.contains("property") || !j.contains("keys") || !j["keys"].is_array())
       return err = "a track is {\"property\": name, \"keys\": [[t, x, y, z], …]}", false;
+    for (auto& [k, val] : j.items())
+      if (k != "property" && k != "keys") return err = "unknown key \"" + k + "\" in a track", false;
     if (!Codec<AnimTrack::Property>::from_json(j["property"], v.property, ctx, err)) return false;
     for (auto& k : j["keys"]) {
-      if (!k.is_array() || k.size() < 2) return err = "a key is [time, value…]", false;
+      if (!k.is_array() || k.size() < 2 || k.size() > 4) return err = "a key is [time, x] .. [time, x, y, z]", false;
       for (auto& e : k)
         if (!e.is_number()) return err = "a key holds numbers", false;
+      if (!v.times.empty() && k[0].get<float>() < v.times.back())
+        return err = "the keys of a track go in time order", false;
       v.times.push_back(k[0].get<float>());
       Vec3 val{k[1].get<float>(), k.size() > 2 ? k[2].get<float>() : k[1].get<float>(),
                k.size() > 3 ? k[3].get<float>() : 1.0f};
@@ -79,6 +84,9 @@ struct Codec<AnimState> {
   static bool from_json(const nlohmann::json& j, AnimState& v, LoadContext& ctx, std::string& err) {
     if (!j.is_object() || !j.contains("name") || !j["name"].is_string())
       return err = "a state is {\"name\": text, \"length\": s, \"loop\": bool, \"tracks\": […]}", false;
+    for (auto& [k, val] : j.items())
+      if (k != "name" && k != "length" && k != "loop" && k != "tracks")
+        return err = "unknown key \"" + k + "\" in state \"" + j["name"].get<std::string>() + "\"", false;
     v.name = j["name"].get<std::string>();
     if (j.contains("length") && !Codec<float>::from_json(j["length"], v.length, ctx, err)) return false;
     if (j.contains("loop") && !Codec<bool>::from_json(j["loop"], v.loop, ctx, err)) return false;
@@ -115,9 +123,8 @@ void SpriteRenderer::describe(ClassBuilder<SpriteRenderer>& c) {
 }
 
 Rect BoxCollider::bounds() const {
-  const SceneObject& o = object();
-  const Vec3 p = o.position();
-  const Vec3 s = o.world_scale();
+  Vec3 p, s;
+  object().world_position_and_scale(p, s);
   const float w = size.x * std::abs(s.x), h = size.y * std::abs(s.y);
   const float cx = p.x + offset.x * s.x, cy = p.y + offset.y * s.y;
   return {cx - w / 2, cy - h / 2, w, h};
@@ -138,7 +145,8 @@ void BoxCollider::describe(ClassBuilder<BoxCollider>& c) {
 void RigidBody::describe(ClassBuilder<RigidBody>& c) {
   c.field("gravityScale", &RigidBody::gravityScale)
       .field("velocity", &RigidBody::velocity)
-      .field("isKinematic", &RigidBody::isKinematic);
+      .field("isKinematic", &RigidBody::isKinematic)
+      .property("enabled", &RigidBody::enabled, &RigidBody::set_enabled);
 }
 
 // --- Animator ---------------------------------------------------------------------
@@ -214,6 +222,15 @@ bool listener_on(Engine& e) {
 }
 }  // namespace
 
+void AudioSource::set_enabled(bool on) {
+  if (on == enabled_) return;
+  enabled_ = on;
+  if (!on)
+    stop();
+  else if (playOnAwake && object().active_in_hierarchy())
+    play();
+}
+
 void AudioSource::play() {
   if (!active_and_enabled() || !clip) return;
   Engine& e = object().engine();
@@ -283,20 +300,22 @@ float Camera::effective_aspect() const {
   return s.height > 0 ? static_cast<float>(s.width) / static_cast<float>(s.height) : 1.0f;
 }
 
+// In double: pixel coordinates and view sizes are not exact in float, and a
+// round pixel should give a round world point (the driver prints them).
 Vec3 Camera::screen_to_world(Vec3 sp) const {
   const Screen& s = object().engine().screen();
-  const float h = 2 * orthographicSize, w = h * effective_aspect();
+  const double h = 2.0 * orthographicSize, w = h * static_cast<double>(effective_aspect());
   const Vec3 c = object().position();
-  const float W = static_cast<float>(std::max(s.width, 1)), H = static_cast<float>(std::max(s.height, 1));
-  return {c.x + (sp.x / W - 0.5f) * w, c.y + (sp.y / H - 0.5f) * h, sp.z};
+  const double W = std::max(s.width, 1), H = std::max(s.height, 1);
+  return {static_cast<float>(c.x + (sp.x / W - 0.5) * w), static_cast<float>(c.y + (sp.y / H - 0.5) * h), sp.z};
 }
 
 Vec3 Camera::world_to_screen(Vec3 wp) const {
   const Screen& s = object().engine().screen();
-  const float h = 2 * orthographicSize, w = h * effective_aspect();
+  const double h = 2.0 * orthographicSize, w = h * static_cast<double>(effective_aspect());
   const Vec3 c = object().position();
-  return {((wp.x - c.x) / w + 0.5f) * static_cast<float>(s.width),
-          ((wp.y - c.y) / h + 0.5f) * static_cast<float>(s.height), wp.z};
+  return {static_cast<float>(((wp.x - c.x) / w + 0.5) * s.width),
+          static_cast<float>(((wp.y - c.y) / h + 0.5) * s.height), wp.z};
 }
 
 Vec3 Camera::screen_to_viewport(Vec3 sp) const {
@@ -308,7 +327,8 @@ void Camera::describe(ClassBuilder<Camera>& c) {
   c.field("orthographicSize", &Camera::orthographicSize)
       .field("aspect", &Camera::aspect)
       .field("backgroundColor", &Camera::backgroundColor)
-      .field("listenerEnabled", &Camera::listenerEnabled);
+      .field("listenerEnabled", &Camera::listenerEnabled)
+      .property("enabled", &Camera::enabled, &Camera::set_enabled);
 }
 
 // --- UI -----------------------------------------------------------------------------
@@ -349,7 +369,9 @@ Rect Canvas::screen_rect_of(const SceneObject& o) const {
 }
 
 void Canvas::describe(ClassBuilder<Canvas>& c) {
-  c.field("sortingOrder", &Canvas::sortingOrder).field("referenceResolution", &Canvas::referenceResolution);
+  c.field("sortingOrder", &Canvas::sortingOrder)
+      .field("referenceResolution", &Canvas::referenceResolution)
+      .property("enabled", &Canvas::enabled, &Canvas::set_enabled);
 }
 
 void UiImage::describe(ClassBuilder<UiImage>& c) {

@@ -22,6 +22,7 @@ struct DrawKey {
 
 class SpriteRenderer : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::SpriteRenderer;
   SpriteRef sprite;
   Color color;  // alpha stored as written, clamped only when drawn
   bool flipX = false, flipY = false;
@@ -36,6 +37,7 @@ class SpriteRenderer : public Component {
 // size of the object's sprite.
 class BoxCollider : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::BoxCollider;
   Vec2 offset;
   Vec2 size{1, 1};
   bool isTrigger = false;
@@ -49,6 +51,7 @@ class BoxCollider : public Component {
 // collision response.
 class RigidBody : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::RigidBody;
   float gravityScale = 0;
   Vec2 velocity;
   bool isKinematic = false;
@@ -74,6 +77,7 @@ struct AnimState {
 // while enabled the state's tracks drive the object.
 class Animator : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::Animator;
   std::string defaultState;  // played when the animator first wakes enabled
   std::vector<AnimState> states;
   std::string state;  // the state playing now, empty for none
@@ -84,11 +88,6 @@ class Animator : public Component {
   void step(float dt);  // called by the frame loop
   const AnimState* current() const;
   static void describe(ClassBuilder<Animator>& c);
-
- private:
-  friend class Engine;
-  Vec3 base_position_, base_scale_;
-  bool base_taken_ = false;
 };
 
 struct AudioClip {
@@ -98,11 +97,15 @@ struct AudioClip {
 
 class AudioSource : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::AudioSource;
   ClipRef clip;
   float volume = 1;
   bool loop = false;
   bool playOnAwake = false;
   bool mute = false;
+  // Off: what plays stops (a disabled source is silent); back on, on an
+  // active object, a playOnAwake source starts again.
+  void set_enabled(bool on) override;
   void play();
   void play_one_shot(const ClipRef& c, float volume_scale = 1);
   void stop();
@@ -112,6 +115,7 @@ class AudioSource : public Component {
 
 class ParticleSystem : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::ParticleSystem;
   bool playOnAwake = false;
   bool looping = false;
   float duration = 1;
@@ -137,6 +141,7 @@ class ParticleSystem : public Component {
 
 class Camera : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::Camera;
   float orthographicSize = 5;  // half the view height, world units
   float aspect = 0;            // width / height; 0 follows the screen
   Color backgroundColor{0.55f, 0.78f, 0.95f, 1};
@@ -153,6 +158,7 @@ class Camera : public Component {
 // the screen and scales so that its reference resolution fits inside it.
 class Canvas : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::Canvas;
   int sortingOrder = 0;
   Vec2 referenceResolution{1280, 720};
   float scale_factor() const;          // screen pixels per canvas unit

@@ -14,6 +14,15 @@ namespace engine {
 
 namespace {
 Engine* g_current = nullptr;
+
+template <class T>
+T* as_kind(Component* c) {
+  return c ? c->as<T>() : nullptr;
+}
+template <class T>
+T* as_kind(Component& c) {
+  return c.as<T>();
+}
 constexpr double kTimeEpsilon = 1e-9;  // absorbs the rounding of summed frame times
 }  // namespace
 
@@ -36,20 +45,22 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   start_snapshot_.reserve(1024);
   routines_.reserve(256);
   timed_.reserve(256);
+  timed_due_.reserve(256);
   destroy_queue_.reserve(64);
+  destroy_batch_.reserve(64);
+  canvas_order_.reserve(16);
 }
 
 Engine::~Engine() {
   tearing_down_ = true;
   std::vector<SceneObject*> all = roots_;
-  for (auto* r : all) teardown(*r);
+  for (auto* r : all) teardown_disable(*r);
+  for (auto* r : all) teardown_destroy(*r);
   for (auto& slot : routines_)
-    if (slot.handle) slot.handle.destroy();
+    if (slot.handle) std::exchange(slot.handle, {}).destroy();
   routines_.clear();
-  for (auto* r : all) {
-    detach_root(*r);
-    delete r;
-  }
+  roots_.clear();
+  for (auto* r : all) delete r;
   services_.reset();
   g_current = nullptr;
 }
@@ -61,6 +72,8 @@ Engine& Engine::current() {
 Engine* Engine::current_or_null() { return g_current; }
 
 void Engine::set_audio(AudioBackend* backend) { audio_ = backend ? backend : default_audio_.get(); }
+
+void Engine::set_time_scale(float s) { time_.timeScale = s > 0 ? s : 0; }
 
 // --- frame loop ---------------------------------------------------------------
 
@@ -109,36 +122,45 @@ void Engine::run_starts() {
   start_snapshot_.clear();
 }
 
+void Engine::send_pointer(SceneObject& o, bool press) {
+  const auto& comps = o.components();
+  for (size_t i = 0; i < comps.size(); ++i) {
+    auto* s = as_kind<Script>(comps[i].get());
+    if (!s || !s->enable_sent_ || !s->started_ || s->destroyed_) continue;
+    if (press)
+      guarded(s, "press", [s] { s->on_press(); });
+    else
+      guarded(s, "release", [s] { s->on_release(); });
+  }
+}
+
+// The pointer follows touch 0. A press belongs to the finger that made it:
+// its release comes when that finger is lifted, wherever it is then, even if
+// other fingers came and went in between.
 void Engine::dispatch_pointer() {
-  if (input_.touch_count() == 0) return;
-  const Touch t = input_.touch(0);
-  auto for_scripts = [this](SceneObject& o, bool press) {
-    const auto& comps = o.components();
-    for (size_t i = 0; i < comps.size(); ++i) {
-      auto* s = dynamic_cast<Script*>(comps[i].get());
-      if (!s || !s->enable_sent_ || !s->started_) continue;
-      if (press)
-        guarded(s, "press", [s] { s->on_press(); });
-      else
-        guarded(s, "release", [s] { s->on_release(); });
-    }
-  };
-  if (t.phase == TouchPhase::Began) {
-    if (Camera* cam = main_camera()) {
-      if (BoxCollider* c = collider_at(cam->screen_to_world(Vec3(t.position)).xy())) {
-        pressed_object_ = &c->object();
-        for_scripts(c->object(), true);
-      }
-    }
-    pressed_button_ = button_at(t.position);
-  } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled) {
-    if (SceneObject* o = pressed_object_.get()) {
+  if (pressed_finger_ >= 0) {
+    const Touch* held = nullptr;
+    for (int i = 0; i < input_.touch_count(); ++i)
+      if (input_.touch_at(i).fingerId == pressed_finger_) held = &input_.touch_at(i);
+    if (!held || held->phase == TouchPhase::Ended || held->phase == TouchPhase::Cancelled) {
+      pressed_finger_ = -1;
+      SceneObject* o = pressed_object_.get();
+      UiButton* b = pressed_button_.get();
       pressed_object_ = nullptr;
-      for_scripts(*o, false);
-    }
-    if (UiButton* b = pressed_button_.get()) {
       pressed_button_ = nullptr;
-      if (t.phase == TouchPhase::Ended && button_at(t.position) == b) b->click();
+      if (o) send_pointer(*o, false);
+      if (b && held && held->phase == TouchPhase::Ended && button_at(held->position) == b) b->click();
+    }
+  }
+  if (input_.touch_count() == 0 || pressed_finger_ >= 0) return;
+  const Touch& t = input_.touch_at(0);
+  if (t.phase != TouchPhase::Began) return;
+  pressed_finger_ = t.fingerId;
+  pressed_button_ = button_at(t.position);
+  if (Camera* cam = main_camera()) {
+    if (BoxCollider* c = collider_at(cam->screen_to_world(Vec3(t.position)).xy())) {
+      pressed_object_ = &c->object();
+      send_pointer(c->object(), true);
     }
   }
 }
@@ -167,30 +189,42 @@ void Engine::step_physics_and_animation(float dt) {
     if (p && p->object().active_in_hierarchy()) p->step(dt);
 }
 
-void Engine::resume(RoutineSlot& slot) {
-  slot.running = true;
-  slot.handle.resume();
+void Engine::resume(size_t index) {
+  const Routine::Handle h = routines_[index].handle;
+  routines_[index].running = true;
+  ++resuming_;
+  h.resume();
+  --resuming_;
+  RoutineSlot& slot = routines_[index];
   slot.running = false;
-  auto& promise = slot.handle.promise();
-  if (promise.error) {
+  if (auto& error = h.promise().error) {
     Script* s = slot.owner.get();
+    std::string what = "unknown exception";
     try {
-      std::rethrow_exception(promise.error);
+      std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      log().write("Exception in routine " + std::string(slot.name) + " of " +
-                  (s && s->class_info() ? s->class_info()->name : std::string("script")) + " on " +
-                  (s ? s->object().path() : std::string("?")) + ": " + e.what());
+      what = e.what();
     } catch (...) {
-      log().write("Exception in routine " + std::string(slot.name));
     }
-    slot.dead = true;
+    log().write("Exception in routine " + std::string(slot.name) + " of " +
+                (s && s->class_info() ? s->class_info()->name : std::string("script")) + " on " +
+                (s ? s->object().path() : std::string("?")) + ": " + what);
+    error = nullptr;
+    retire(slot);
+  } else if (h.done()) {
+    retire(slot);
   }
-  if (slot.handle.done() || slot.dead) {
-    slot.handle.destroy();
-    slot.handle = {};
-    slot.dead = true;
-    lists_dirty_ = true;
-  }
+  if (slot.dead && slot.handle) std::exchange(slot.handle, {}).destroy();
+}
+
+void Engine::retire(RoutineSlot& slot) {
+  if (slot.dead) return;
+  slot.dead = true;
+  lists_dirty_ = true;
+  if (Script* s = slot.owner.get()) --s->routine_count_;
+  // Destroying the frame runs the destructors of its locals, which may start
+  // routines of their own: take the handle out of the slot first.
+  if (!slot.running && slot.handle) std::exchange(slot.handle, {}).destroy();
 }
 
 void Engine::run_routines() {
@@ -202,10 +236,11 @@ void Engine::run_routines() {
     const WaitCondition& w = slot.handle.promise().wait;
     if (time_.frameCount <= w.after_frame) continue;
     bool ready = true;
-    if (w.kind == WaitCondition::Kind::Seconds) ready = now >= w.until_time;
-    else if (w.kind == WaitCondition::Kind::Until) ready = w.ready(w.subject);
-    if (!ready) continue;
-    resume(routines_[i]);  // the vector may grow inside: index again
+    if (w.kind == WaitCondition::Kind::Seconds)
+      ready = now >= w.until_time;
+    else if (w.kind == WaitCondition::Kind::Until)
+      ready = w.ready(w.subject);
+    if (ready) resume(i);
   }
 }
 
@@ -220,8 +255,11 @@ void Engine::run_timed_calls() {
     }
   }
   std::erase_if(timed_, [](const TimedCall& t) { return t.method == nullptr; });
-  std::stable_sort(timed_due_.begin(), timed_due_.end(),
-                   [](const TimedCall& a, const TimedCall& b) { return a.due < b.due; });
+  // Earliest due first, ties in the order they were asked for. An insertion
+  // sort: a handful per frame, and std::stable_sort would allocate.
+  for (size_t i = 1; i < timed_due_.size(); ++i)
+    for (size_t j = i; j > 0 && timed_due_[j].due < timed_due_[j - 1].due; --j)
+      std::swap(timed_due_[j], timed_due_[j - 1]);
   for (auto& t : timed_due_) {
     Script* s = t.script.get();
     if (!s || s->destroyed_) continue;
@@ -243,17 +281,48 @@ void Engine::run_destroys() {
     std::erase_if(delayed_destroys_, [](const DelayedDestroy& d) { return !d.object; });
   }
   if (destroy_queue_.empty()) return;
-  std::vector<SceneObject*> batch;
-  batch.swap(destroy_queue_);
-  // Drop objects whose ancestor is in the batch too: destroying the ancestor covers them.
-  std::vector<SceneObject*> tops;
-  for (SceneObject* o : batch) {
+  // Calls made while this batch is torn down may queue more: those go next
+  // frame. The queue holds handles: an object queued by an on_destroy call
+  // may be freed with its ancestor before its turn comes.
+  destroy_batch_.clear();
+  for (const Ref<SceneObject>& r : destroy_queue_) {
+    SceneObject* o = r.get();
+    if (!o) continue;
+    // An object whose ancestor is in the batch goes with the ancestor.
     bool covered = false;
     for (SceneObject* p = o->parent(); p && !covered; p = p->parent()) covered = p->destroy_pending_;
-    if (!covered) tops.push_back(o);
+    if (!covered) destroy_batch_.push_back(o);
   }
-  for (SceneObject* o : tops) teardown(*o);
-  for (SceneObject* o : tops) destroy_now(*o);
+  destroy_queue_.clear();
+  destroy_batch(destroy_batch_);
+  destroy_batch_.clear();
+}
+
+void Engine::destroy_batch(const std::vector<SceneObject*>& tops) {
+  for (SceneObject* o : tops) teardown_disable(*o);
+  for (SceneObject* o : tops) teardown_destroy(*o);
+  // Routines started by on_destroy calls must not outlive their objects either.
+  struct Mark {
+    static void run(Engine& e, SceneObject& x) {
+      e.kill_routines_of_object(x);
+      for (auto& c : x.components_) e.on_component_removing(*c);
+      for (auto* ch : x.children_) run(e, *ch);
+    }
+  };
+  for (SceneObject* o : tops) {
+    Mark::run(*this, *o);
+    o->doomed_ = true;
+  }
+  compact();  // the lists drop the components before they are freed
+  std::erase_if(roots_, [](SceneObject* r) { return r->doomed_; });
+  for (SceneObject* o : tops) {
+    if (SceneObject* p = o->parent_) {
+      auto& sib = p->children_;
+      sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+      o->parent_ = nullptr;
+    }
+    delete o;
+  }
 }
 
 // --- lifecycle dispatch -------------------------------------------------------
@@ -278,8 +347,11 @@ void Engine::propagate_active(SceneObject& o, bool parent_active) {
   o.active_in_hierarchy_ = now;
   const auto& comps = o.components_;
   if (now) {
-    for (size_t i = 0; i < comps.size(); ++i) {
-      auto* s = dynamic_cast<Script*>(comps[i].get());
+    // An awake or enable call may deactivate the object (or destroy it
+    // during a scene change); the rest of its scripts then wait for the
+    // next activation.
+    for (size_t i = 0; i < comps.size() && o.active_in_hierarchy_; ++i) {
+      auto* s = as_kind<Script>(comps[i].get());
       if (!s || s->destroyed_) continue;
       if (!s->awoken_) {
         s->awoken_ = true;
@@ -287,23 +359,39 @@ void Engine::propagate_active(SceneObject& o, bool parent_active) {
       }
       if (s->enabled() && o.active_in_hierarchy_ && !s->enable_sent_) send_enable(*s);
     }
-    for (auto& c : comps)
-      if (auto* a = dynamic_cast<AudioSource*>(c.get()); a && a->playOnAwake && a->enabled()) a->play();
-      else if (auto* p = dynamic_cast<ParticleSystem*>(c.get()); p && p->playOnAwake) p->play();
+    if (!o.active_in_hierarchy_) return;
+    for (size_t i = 0; i < comps.size(); ++i) {
+      Component* c = comps[i].get();
+      if (auto* a = as_kind<AudioSource>(c); a && a->playOnAwake && a->enabled())
+        a->play();
+      else if (auto* p = as_kind<ParticleSystem>(c); p && p->playOnAwake)
+        p->play();
+    }
   } else {
     for (size_t i = 0; i < comps.size(); ++i) {
-      auto* s = dynamic_cast<Script*>(comps[i].get());
+      auto* s = as_kind<Script>(comps[i].get());
       if (s && s->enable_sent_) send_disable(*s);
     }
     kill_routines_of_object(o);
+    // A source on an inactive object is silent.
+    for (size_t i = 0; i < comps.size(); ++i)
+      if (auto* a = as_kind<AudioSource>(comps[i].get()); a && audio_->is_playing(*a)) audio_->stop(*a);
   }
-  for (size_t i = 0; i < o.children_.size(); ++i) propagate_active(*o.children_[i], o.active_in_hierarchy_);
+  for (size_t i = 0; i < o.children_.size(); ++i) {
+    if (o.active_in_hierarchy_ != now) return;  // a call above changed it again: that pass went down
+    propagate_active(*o.children_[i], now);
+  }
 }
 
 void Engine::on_set_active(SceneObject& o, bool on) {
   if (o.active_self_ == on) return;
   o.active_self_ = on;
   if (!o.in_scene_ || o.destroy_pending_ || tearing_down_) return;
+  propagate_active(o, o.parent_ ? o.parent_->active_in_hierarchy_ : true);
+}
+
+void Engine::on_reparented(SceneObject& o) {
+  if (o.destroy_pending_ || tearing_down_) return;
   propagate_active(o, o.parent_ ? o.parent_->active_in_hierarchy_ : true);
 }
 
@@ -327,7 +415,7 @@ void Engine::activate_new(SceneObject& root) {
 }
 
 void Engine::on_component_added(Component& c) {
-  if (auto* s = dynamic_cast<Script*>(&c)) {
+  if (auto* s = as_kind<Script>(&c)) {
     scripts_.push_back(s);
     SceneObject& o = c.object();
     if (o.in_scene_ && o.active_in_hierarchy_) {
@@ -335,15 +423,17 @@ void Engine::on_component_added(Component& c) {
       guarded(s, "awake", [s] { s->awake(); });
       if (s->enabled() && o.active_in_hierarchy_) send_enable(*s);
     }
-  } else if (auto* b = dynamic_cast<BoxCollider*>(&c)) {
+  } else if (auto* b = as_kind<BoxCollider>(&c)) {
     colliders_.push_back(b);
-  } else if (auto* cv = dynamic_cast<Canvas*>(&c)) {
+  } else if (auto* cv = as_kind<Canvas>(&c)) {
     canvases_.push_back(cv);
-  } else if (auto* a = dynamic_cast<Animator*>(&c)) {
+  } else if (auto* cam = as_kind<Camera>(&c)) {
+    cameras_.push_back(cam);
+  } else if (auto* a = as_kind<Animator>(&c)) {
     animators_.push_back(a);
-  } else if (auto* p = dynamic_cast<ParticleSystem*>(&c)) {
+  } else if (auto* p = as_kind<ParticleSystem>(&c)) {
     particles_.push_back(p);
-  } else if (auto* r = dynamic_cast<RigidBody*>(&c)) {
+  } else if (auto* r = as_kind<RigidBody>(&c)) {
     bodies_.push_back(r);
   }
 }
@@ -351,7 +441,7 @@ void Engine::on_component_added(Component& c) {
 void Engine::on_component_removing(Component& c) {
   c.dead_ = true;
   lists_dirty_ = true;
-  if (auto* a = dynamic_cast<AudioSource*>(&c)) audio_->forget(*a);
+  if (auto* a = as_kind<AudioSource>(&c)) audio_->forget(*a);
 }
 
 void Engine::compact() {
@@ -361,69 +451,56 @@ void Engine::compact() {
   std::erase_if(start_queue_, dead);
   std::erase_if(colliders_, dead);
   std::erase_if(canvases_, dead);
+  std::erase_if(cameras_, dead);
   std::erase_if(animators_, dead);
   std::erase_if(particles_, dead);
   std::erase_if(bodies_, dead);
-  std::erase_if(routines_, [](const RoutineSlot& r) { return r.dead && !r.running; });
+  if (resuming_ == 0) std::erase_if(routines_, [](const RoutineSlot& r) { return r.dead && !r.running; });
 }
 
-void Engine::teardown(SceneObject& o) {
-  // Disable what is live, then destroy; parents before children.
+// Ending objects goes in two passes over the whole batch: first everything
+// is deactivated (disable calls, routines stopped), then destroyed, each pass
+// parents before children. So a script's on_destroy finds every object of
+// the batch already inactive, and none destroyed before it was disabled.
+void Engine::teardown_disable(SceneObject& o) {
   if (o.active_in_hierarchy_) {
-    for (auto& c : o.components_)
-      if (auto* s = dynamic_cast<Script*>(c.get()); s && s->enable_sent_) send_disable(*s);
+    const auto& comps = o.components_;
+    for (size_t i = 0; i < comps.size(); ++i)
+      if (auto* s = as_kind<Script>(comps[i].get()); s && s->enable_sent_) send_disable(*s);
   }
   kill_routines_of_object(o);
-  for (auto& c : o.components_) {
-    if (auto* s = dynamic_cast<Script*>(c.get()); s && !s->destroyed_) {
+  o.active_in_hierarchy_ = false;
+  o.destroy_pending_ = true;
+  for (size_t i = 0; i < o.children_.size(); ++i) teardown_disable(*o.children_[i]);
+}
+
+void Engine::teardown_destroy(SceneObject& o) {
+  const auto& comps = o.components_;
+  for (size_t i = 0; i < comps.size(); ++i) {
+    if (auto* s = as_kind<Script>(comps[i].get()); s && !s->destroyed_) {
       s->destroyed_ = true;
       if (s->awoken_) guarded(s, "destroy", [s] { s->on_destroy(); });
     }
   }
-  o.active_in_hierarchy_ = false;
-  o.destroy_pending_ = true;
-  for (size_t i = 0; i < o.children_.size(); ++i) teardown(*o.children_[i]);
-}
-
-void Engine::destroy_now(SceneObject& o) {
-  // Routines started by on_destroy calls must not outlive their objects either.
-  struct Walk {
-    static void run(Engine& e, SceneObject& x) {
-      e.kill_routines_of_object(x);
-      for (auto& c : x.components_) e.on_component_removing(*c);
-      for (auto* ch : x.children_) run(e, *ch);
-    }
-  };
-  Walk::run(*this, o);
-  if (pressed_object_.get() == &o) pressed_object_ = nullptr;
-  if (o.parent_) {
-    auto& sib = o.parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
-    o.parent_ = nullptr;
-  } else {
-    detach_root(o);
-  }
-  compact();
-  delete &o;
+  for (size_t i = 0; i < o.children_.size(); ++i) teardown_destroy(*o.children_[i]);
 }
 
 void Engine::kill_routines_of_object(const SceneObject& o) {
+  bool owns = false;
+  for (auto& c : o.components_)
+    if (auto* sc = as_kind<Script>(c.get()); sc && sc->routine_count_ > 0) owns = true;
+  if (!owns) return;
   for (auto& slot : routines_) {
     if (slot.dead) continue;
     Script* s = slot.owner.get();
-    if (s && &s->object() != &o) continue;
-    slot.dead = true;
-    lists_dirty_ = true;
-    if (!slot.running && slot.handle) {
-      slot.handle.destroy();
-      slot.handle = {};
-    }
+    if (s && &s->object() == &o) retire(slot);
   }
 }
 
 // --- scripts ------------------------------------------------------------------
 
 void Engine::invoke_later(Script& s, std::string_view method, float seconds) {
+  if (!(seconds > 0)) seconds = 0;  // negative or NaN: the next frame
   const MethodInfo* m = s.class_info() ? s.class_info()->method(method) : nullptr;
   if (!m || !m->params.empty()) {
     log().write("Trying to invoke method " + (s.class_info() ? s.class_info()->name : std::string("?")) +
@@ -453,20 +530,15 @@ bool Engine::start_routine(Script& s, Routine r, const char* name) {
     return false;  // r's destructor frees the frame
   }
   routines_.push_back({r.release(), Ref<Script>(&s), name});
-  resume(routines_.back());
+  ++s.routine_count_;
+  resume(routines_.size() - 1);
   return true;
 }
 
 void Engine::stop_routines(const Script& s) {
-  for (auto& slot : routines_) {
-    if (slot.dead || slot.owner.get() != &s) continue;
-    slot.dead = true;
-    lists_dirty_ = true;
-    if (!slot.running && slot.handle) {
-      slot.handle.destroy();
-      slot.handle = {};
-    }
-  }
+  if (s.routine_count_ == 0) return;
+  for (auto& slot : routines_)
+    if (!slot.dead && slot.owner.get() == &s) retire(slot);
 }
 
 size_t Engine::running_routines() const {
@@ -521,7 +593,7 @@ void Engine::destroy(SceneObject& o, float delay) {
     return;
   }
   o.destroy_pending_ = true;
-  destroy_queue_.push_back(&o);
+  destroy_queue_.push_back(Ref<SceneObject>(&o));
 }
 
 void Engine::keep_across_scenes(SceneObject& o) {
@@ -545,26 +617,24 @@ SceneObject* Engine::find(std::string_view name) const {
   return nullptr;
 }
 
-SceneObject* Engine::find_path(std::string_view path) const {
-  if (path.empty() || path[0] != '/') return nullptr;
-  path.remove_prefix(1);
-  const std::vector<SceneObject*>* level = &roots_;
-  SceneObject* found = nullptr;
-  while (!path.empty()) {
-    const size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
-    found = nullptr;
-    for (auto* o : *level)
-      if (o->name == part && !o->destroy_pending_) {
-        found = o;
-        break;
-      }
-    if (!found) return nullptr;
-    level = &found->children_;
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
+namespace {
+// Depth first in sibling order: "/A/B" is the first B under any A, so a
+// first A without a B does not hide a later one.
+SceneObject* walk_path(const std::vector<SceneObject*>& level, std::string_view path) {
+  const size_t slash = path.find('/');
+  const std::string_view part = path.substr(0, slash);
+  for (SceneObject* o : level) {
+    if (o->name != part || o->destroyed()) continue;
+    if (slash == std::string_view::npos) return o;
+    if (SceneObject* f = walk_path(o->children(), path.substr(slash + 1))) return f;
   }
-  return found;
+  return nullptr;
+}
+}  // namespace
+
+SceneObject* Engine::find_path(std::string_view path) const {
+  if (path.size() < 2 || path[0] != '/') return nullptr;
+  return walk_path(roots_, path.substr(1));
 }
 
 std::vector<SceneObject*> Engine::find_with_tag(std::string_view tag) const {
@@ -580,23 +650,34 @@ std::vector<SceneObject*> Engine::find_with_tag(std::string_view tag) const {
   return out;
 }
 
+// The enabled camera tagged "MainCamera" on an active object, else the first
+// enabled active camera. Cameras are few: a scan of their list, not of the
+// scene (the pointer queries ask for it several times a frame).
 Camera* Engine::main_camera() const {
-  Camera* first = nullptr;
-  struct Walk {
-    static Camera* run(SceneObject& o, Camera*& first) {
-      if (!o.active_in_hierarchy_) return nullptr;
-      if (auto* c = o.get<Camera>(); c && c->enabled()) {
-        if (o.tag == "MainCamera") return c;
-        if (!first) first = c;
-      }
-      for (auto* ch : o.children_)
-        if (auto* f = run(*ch, first)) return f;
-      return nullptr;
+  Camera* tagged = nullptr;
+  Camera* any = nullptr;
+  int tagged_count = 0;
+  for (Camera* c : cameras_) {
+    if (c->dead_ || !c->enabled() || !c->object().active_in_hierarchy()) continue;
+    if (!any) any = c;
+    if (c->object().tag == "MainCamera") {
+      if (!tagged) tagged = c;
+      ++tagged_count;
     }
-  };
-  for (auto* r : roots_)
-    if (auto* f = Walk::run(*r, first)) return f;
-  return first;
+  }
+  if (tagged_count > 1) {
+    // Several: the first in scene order (the current scene before the survivors).
+    auto root_index = [this](const Camera* c) {
+      const SceneObject* r = &c->object();
+      while (r->parent()) r = r->parent();
+      return std::find(roots_.begin(), roots_.end(), r) - roots_.begin();
+    };
+    for (Camera* c : cameras_)
+      if (!c->dead_ && c->enabled() && c->object().active_in_hierarchy() && c->object().tag == "MainCamera" &&
+          root_index(c) < root_index(tagged))
+        tagged = c;
+  }
+  return tagged ? tagged : any;
 }
 
 int Engine::sorting_layer_index(std::string_view name) const {
@@ -617,7 +698,7 @@ BoxCollider* Engine::collider_at(Vec2 p) const {
       k.layer = r->layer_index();
       k.order = r->sortingOrder;
     }
-    k.z = c->object().position().z;
+    k.z = c->object().position().z;  // only for the few colliders under the point
     const bool better = !best || k.layer > best_key.layer ||
                         (k.layer == best_key.layer &&
                          (k.order > best_key.order || (k.order == best_key.order && k.z < best_key.z)));
@@ -630,11 +711,14 @@ BoxCollider* Engine::collider_at(Vec2 p) const {
 }
 
 UiButton* Engine::button_at(Vec2 screen) const {
-  // Canvases top first; inside a canvas the last drawn (deepest, latest sibling) wins.
-  std::vector<Canvas*> order(canvases_.begin(), canvases_.end());
-  std::stable_sort(order.begin(), order.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder > b->sortingOrder; });
-  for (Canvas* cv : order) {
+  // Canvases top first (higher sorting order; equal orders in the order they
+  // came); inside a canvas the last drawn (deepest, latest sibling) wins. The
+  // order is kept in a member so that a tap allocates nothing.
+  canvas_order_.assign(canvases_.begin(), canvases_.end());
+  for (size_t i = 1; i < canvas_order_.size(); ++i)
+    for (size_t j = i; j > 0 && canvas_order_[j]->sortingOrder > canvas_order_[j - 1]->sortingOrder; --j)
+      std::swap(canvas_order_[j], canvas_order_[j - 1]);
+  for (Canvas* cv : canvas_order_) {
     if (!cv || cv->dead_ || !cv->enabled() || !cv->object().active_in_hierarchy()) continue;
     UiButton* hit = nullptr;
     struct Walk {

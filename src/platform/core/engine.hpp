@@ -79,7 +79,8 @@ class Engine {
   void step(float real_seconds = -1);
   void run_frames(int n);
   const Time& time() const { return time_; }
-  void set_time_scale(float s) { time_.timeScale = s; }
+  // Process-wide; a negative or NaN scale is taken as 0 (the clock stops).
+  void set_time_scale(float s);
   float time_scale() const { return time_.timeScale; }
 
   Input& input() { return input_; }
@@ -169,6 +170,9 @@ class Engine {
   void on_script_enabled(Script& s, bool on);
   void attach_root(SceneObject& o);
   void detach_root(SceneObject& o);
+  // An object in the world got a new parent: its active-in-hierarchy state
+  // follows the new parent (enable/disable calls as for set_active).
+  void on_reparented(SceneObject& o);
   // Brings freshly built objects into the world: wakes and enables those
   // active in the hierarchy (tree order, parents first).
   void activate_new(SceneObject& root);
@@ -194,19 +198,26 @@ class Engine {
 
   void run_starts();
   void dispatch_pointer();
+  void send_pointer(SceneObject& o, bool press);
   void run_updates();
   void step_physics_and_animation(float dt);
   void run_routines();
   void run_timed_calls();
   void run_destroys();
   void apply_scene_change();
-  void resume(RoutineSlot& slot);
+  // Resumes routines_[index]. By index, not by reference: the routine may
+  // start other routines, which grows the vector.
+  void resume(size_t index);
+  void retire(RoutineSlot& slot);  // ends a routine for good
   void kill_routines_of_object(const SceneObject& o);
   void propagate_active(SceneObject& o, bool parent_active);
   void send_enable(Script& s);
   void send_disable(Script& s);
-  void destroy_now(SceneObject& o);
-  void teardown(SceneObject& o);  // disable + destroy calls, recursively
+  // Disables, destroys and frees whole subtrees; one pass over the engine's
+  // lists for the whole batch.
+  void destroy_batch(const std::vector<SceneObject*>& tops);
+  void teardown_disable(SceneObject& o);  // deactivates a subtree for good
+  void teardown_destroy(SceneObject& o);  // then its destroy calls
   void compact();
 
   EngineConfig config_;
@@ -225,16 +236,20 @@ class Engine {
   std::vector<Script*> start_snapshot_;
   std::vector<BoxCollider*> colliders_;
   std::vector<Canvas*> canvases_;
+  std::vector<Camera*> cameras_;
+  mutable std::vector<Canvas*> canvas_order_;  // scratch of button_at()
   std::vector<Animator*> animators_;
   std::vector<ParticleSystem*> particles_;
   std::vector<RigidBody*> bodies_;
   std::vector<RoutineSlot> routines_;
   std::vector<TimedCall> timed_;
   std::vector<TimedCall> timed_due_;
-  std::vector<SceneObject*> destroy_queue_;
+  std::vector<Ref<SceneObject>> destroy_queue_;
+  std::vector<SceneObject*> destroy_batch_;
   std::vector<DelayedDestroy> delayed_destroys_;
   std::vector<std::function<void()>> pumps_;
   bool lists_dirty_ = false;
+  int resuming_ = 0;  // routines being resumed right now (nested starts): routines_ must not shrink
 
   std::string scene_name_;
   int scene_index_ = -1;
@@ -244,6 +259,7 @@ class Engine {
 
   Ref<SceneObject> pressed_object_;
   Ref<UiButton> pressed_button_;
+  int pressed_finger_ = -1;  // the finger whose press is held, -1 for none
   Ref<SceneObject> selected_ui_;
   float smooth_dt_ = 0;
   bool quit_requested_ = false;

@@ -48,12 +48,13 @@ void Engine::apply_scene_change() {
   std::vector<SceneObject*> survivors;
   for (auto* r : roots_) (r->survive_ && !r->destroy_pending_ ? survivors : old).push_back(r);
   // Objects queued for destruction in the old scene die with it.
-  std::erase_if(destroy_queue_, [](SceneObject* o) {
+  std::erase_if(destroy_queue_, [](const Ref<SceneObject>& r) {
+    const SceneObject* o = r.get();
+    if (!o) return true;
     while (o->parent()) o = o->parent();
     return !o->surviving();
   });
-  for (auto* r : old) teardown(*r);
-  for (auto* r : old) destroy_now(*r);
+  destroy_batch(old);
   std::vector<SceneObject*> fresh = build_objects(*this, *scene, &build_list_->settings);
   roots_.clear();
   roots_.insert(roots_.end(), fresh.begin(), fresh.end());

@@ -29,6 +29,8 @@ class Input {
   // Touch by index (0 .. touch_count()-1, in finger order). Out of range
   // gives a cancelled touch at the last pointer position.
   Touch touch(int index) const;
+  // Touch by index, 0 .. touch_count()-1 only.
+  const Touch& touch_at(int index) const { return touches_[static_cast<size_t>(index)]; }
   Vec2 pointer_position() const { return pointer_; }
   bool key_down(Key k) const { return keys_now_[static_cast<int>(k)]; }
 

@@ -62,6 +62,7 @@ void SceneObject::set_parent(SceneObject* new_parent, bool keep_world_position) 
     engine_->attach_root(*this);
   }
   if (keep_world_position) set_position(world);
+  if (in_scene_) engine_->on_reparented(*this);
 }
 
 std::string SceneObject::path() const {
@@ -95,7 +96,40 @@ Vec3 SceneObject::world_scale() const {
   return {s.x * p.x, s.y * p.y, s.z * p.z};
 }
 
+void SceneObject::world_position_and_scale(Vec3& pos, Vec3& scale) const {
+  if (!parent_) {
+    pos = transform.local_position;
+    scale = transform.local_scale;
+    return;
+  }
+  Vec3 pp, ps;
+  parent_->world_position_and_scale(pp, ps);
+  const Vec3 l = transform.local_position, s = transform.local_scale;
+  pos = {pp.x + l.x * ps.x, pp.y + l.y * ps.y, pp.z + l.z};
+  scale = {s.x * ps.x, s.y * ps.y, s.z * ps.z};
+}
+
+namespace {
+// For components added without their static type (add<T> knows it).
+ComponentKind classify(Component& c) {
+  if (dynamic_cast<Script*>(&c)) return ComponentKind::Script;
+  if (dynamic_cast<SpriteRenderer*>(&c)) return ComponentKind::SpriteRenderer;
+  if (dynamic_cast<BoxCollider*>(&c)) return ComponentKind::BoxCollider;
+  if (dynamic_cast<RigidBody*>(&c)) return ComponentKind::RigidBody;
+  if (dynamic_cast<Animator*>(&c)) return ComponentKind::Animator;
+  if (dynamic_cast<AudioSource*>(&c)) return ComponentKind::AudioSource;
+  if (dynamic_cast<ParticleSystem*>(&c)) return ComponentKind::ParticleSystem;
+  if (dynamic_cast<Camera*>(&c)) return ComponentKind::Camera;
+  if (dynamic_cast<Canvas*>(&c)) return ComponentKind::Canvas;
+  return ComponentKind::Other;
+}
+}  // namespace
+
 Component* SceneObject::add_component(std::unique_ptr<Component> c, const ClassInfo* info) {
+  if (!c->kind_known_) {
+    c->kind_ = classify(*c);
+    c->kind_known_ = true;
+  }
   c->owner_ = this;
   c->class_ = info;
   Component* raw = c.get();

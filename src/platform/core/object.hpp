@@ -1,5 +1,6 @@
 #pragma once
 // Scene objects and their components.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,9 +15,33 @@ class Engine;
 class SceneObject;
 struct ClassInfo;
 
+// What the engine keeps lists of and dispatches to. Each built-in component
+// class names its kind (kKind), and classes derived from it inherit it, so
+// the frame loop tells components apart by one byte instead of by casts.
+enum class ComponentKind : std::uint8_t {
+  Other,
+  Script,
+  SpriteRenderer,
+  BoxCollider,
+  RigidBody,
+  Animator,
+  AudioSource,
+  ParticleSystem,
+  Camera,
+  Canvas,
+};
+
 // Base of everything attached to a scene object.
 class Component : public Object {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::Other;
+  ComponentKind kind() const { return kind_; }
+  // This component as T when it is of T's kind (T a built-in component or Script), else nullptr.
+  template <class T>
+  T* as() {
+    return kind_ == T::kKind ? static_cast<T*>(this) : nullptr;
+  }
+
   SceneObject& object() const { return *owner_; }
   const ClassInfo* class_info() const { return class_; }
   // The enabled flag of behaviour components (scripts, renderers, colliders,
@@ -38,7 +63,9 @@ class Component : public Object {
   friend class Engine;
   SceneObject* owner_ = nullptr;
   const ClassInfo* class_ = nullptr;
-  bool dead_ = false;  // being destroyed: dropped from the engine's lists
+  ComponentKind kind_ = ComponentKind::Other;
+  bool kind_known_ = false;  // set by SceneObject::add<T>; otherwise found once on adding
+  bool dead_ = false;        // being destroyed: dropped from the engine's lists
 };
 
 class Script;
@@ -84,6 +111,8 @@ class SceneObject : public Object {
   Vec3 position() const;
   void set_position(Vec3 world);
   Vec3 world_scale() const;
+  // Both in one walk up the parents.
+  void world_position_and_scale(Vec3& position, Vec3& scale) const;
   Vec3 local_position() const { return transform.local_position; }
   void set_local_position(Vec3 p) { transform.local_position = p; }
   Vec3 local_scale() const { return transform.local_scale; }
@@ -93,15 +122,31 @@ class SceneObject : public Object {
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   template <class T>
   T* get() const {
-    for (auto& c : components_)
+    for (auto& c : components_) {
+      // Only a component of T's kind can be a T: the cast is left for those.
+      if constexpr (requires { T::kKind; })
+        if (T::kKind != ComponentKind::Other && c->kind() != T::kKind) continue;
       if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
     return nullptr;
   }
   template <class T>
   T* get_in_children() const;
+  // The component of type T; a missing one throws NullReference naming this object.
+  template <class T>
+  T& require() const {
+    T* c = get<T>();
+    if (!c) throw NullReference(path() + " has no such component");
+    return *c;
+  }
   template <class T>
   T& add();
   Component* add_component(std::unique_ptr<Component> c, const ClassInfo* info);
+  // Room for that many components and children (the scene loader knows them).
+  void reserve(size_t components, size_t children) {
+    components_.reserve(components);
+    children_.reserve(children);
+  }
 
   bool destroyed() const { return destroy_pending_; }
   bool surviving() const { return survive_; }
@@ -117,6 +162,7 @@ class SceneObject : public Object {
   bool in_scene_ = false;
   bool destroy_pending_ = false;
   bool survive_ = false;
+  bool doomed_ = false;  // in the destroy batch being freed now
 };
 
 template <class T>
@@ -135,6 +181,8 @@ namespace engine {
 template <class T>
 T& SceneObject::add() {
   auto c = std::make_unique<T>();
+  c->kind_ = T::kKind;
+  c->kind_known_ = true;
   T& ref = *c;
   add_component(std::move(c), class_info_of<T>());
   return ref;

@@ -171,8 +171,10 @@ class ClassBuilder {
  public:
   explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 
-  template <class M>
-  ClassBuilder& field(const char* name, M T::*member) {
+  // A data member of T or of one of its bases.
+  template <class M, class B>
+    requires std::is_base_of_v<B, T>
+  ClassBuilder& field(const char* name, M B::*member) {
     FieldInfo f;
     f.name = name;
     f.type = Codec<M>::name;
@@ -198,7 +200,7 @@ class ClassBuilder {
     f.type = Codec<V>::name;
     f.load = [set](void* self, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
       if constexpr (std::is_null_pointer_v<S>) {
-        (void)self, (void)j, (void)ctx;
+        (void)self, (void)j, (void)ctx, (void)set;
         return err = "read-only field", false;
       } else {
         V tmp{};
@@ -223,23 +225,38 @@ class ClassBuilder {
     return *this;
   }
 
-  template <class R, class... A>
-  ClassBuilder& method(const char* name, R (T::*fn)(A...)) {
+  // A member function of T or of one of its bases, const or not.
+  template <class R, class B, class... A>
+    requires std::is_base_of_v<B, T>
+  ClassBuilder& method(const char* name, R (B::*fn)(A...) const) {
+    return add_method<R, A...>(name, [fn](T* obj, auto&&... a) -> R { return (obj->*fn)(a...); });
+  }
+  template <class R, class B, class... A>
+    requires std::is_base_of_v<B, T>
+  ClassBuilder& method(const char* name, R (B::*fn)(A...)) {
+    return add_method<R, A...>(name, [fn](T* obj, auto&&... a) -> R { return (obj->*fn)(a...); });
+  }
+
+ private:
+  template <class R, class... A, class F>
+  ClassBuilder& add_method(const char* name, F fn) {
     MethodInfo m = detail::make_method_common<A...>(name);
     m.call = [fn](void* self, std::span<const Value> args) -> std::string {
       if (args.size() != sizeof...(A)) throw BadArguments("wrong number of arguments");
       auto tup = detail::convert_args<A...>(args, std::index_sequence_for<A...>{});
       auto* obj = static_cast<T*>(self);
       if constexpr (std::is_void_v<R>) {
-        std::apply([&](auto&&... a) { (obj->*fn)(a...); }, tup);
+        std::apply([&](auto&&... a) { fn(obj, a...); }, tup);
         return "ok";
       } else {
-        return detail::print_result(std::apply([&](auto&&... a) { return (obj->*fn)(a...); }, tup));
+        return detail::print_result(std::apply([&](auto&&... a) { return fn(obj, a...); }, tup));
       }
     };
     info_.methods.push_back(std::move(m));
     return *this;
   }
+
+ public:
 
   template <class R, class... A>
   ClassBuilder& static_method(const char* name, R (*fn)(A...)) {

@@ -108,7 +108,7 @@ inline detail::WaitAwaiter wait_seconds(float seconds) {
   WaitCondition c;
   c.kind = WaitCondition::Kind::Seconds;
   c.after_frame = RoutineClock::frame;
-  c.until_time = RoutineClock::game_time + static_cast<double>(seconds);
+  c.until_time = RoutineClock::game_time + (seconds > 0 ? static_cast<double>(seconds) : 0.0);  // NaN: one frame
   return {c};
 }
 

@@ -9,6 +9,7 @@
 //   on_disable  at every deactivation, and before destroy
 //   on_destroy  when the object or its scene ends
 #include <string_view>
+#include <typeinfo>
 
 #include "platform/core/object.hpp"
 #include "platform/core/routine.hpp"
@@ -17,6 +18,7 @@ namespace engine {
 
 class Script : public Component {
  public:
+  static constexpr ComponentKind kKind = ComponentKind::Script;
   virtual void awake() {}
   virtual void on_enable() {}
   virtual void start() {}
@@ -33,6 +35,14 @@ class Script : public Component {
   template <class T>
   T* get() const {
     return object().get<T>();
+  }
+  // The component of type T on this script's object; a missing one throws
+  // NullReference, which the engine logs as one line and ends the call.
+  template <class T>
+  T& component() const {
+    T* c = object().get<T>();
+    if (!c) throw NullReference(object().path() + " has no " + typeid(T).name());
+    return *c;
   }
 
   // A timed call of one of this script's registered methods after
@@ -59,6 +69,7 @@ class Script : public Component {
   bool enable_sent_ = false;  // on_enable delivered and not yet matched by on_disable
   bool start_queued_ = false;
   bool destroyed_ = false;
+  int routine_count_ = 0;  // live routines owned by this script
 };
 
 }  // namespace engine

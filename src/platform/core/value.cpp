@@ -7,6 +7,7 @@
 namespace engine {
 
 std::string format_float(float f) {
+  if (f == 0) f = 0;  // -0 prints as 0: it compares equal and reads as noise
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, f);
   return std::string(buf, r.ptr);

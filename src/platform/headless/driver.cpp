@@ -43,8 +43,11 @@ TouchPhase to_phase(const std::string& s) {
   throw DriverError("touch phase must be began, moved, stationary, ended or cancelled, got '" + s + "'");
 }
 
+// A PATH word: "/Root/Child", quoted when a name has blanks ("/Main Camera").
+std::string path_arg(const std::string& word) { return detail::unquote_text(word); }
+
 SceneObject* resolve_path(void* ctx, std::string_view path) {
-  return static_cast<Engine*>(ctx)->find_path(path);
+  return static_cast<Engine*>(ctx)->find_path(path_arg(std::string(path)));
 }
 
 // The point a player would touch to hit an object: the centre of its
@@ -95,7 +98,8 @@ void Driver::reply(const std::string& line) {
   out_.flush();
 }
 
-SceneObject& Driver::object_at(const std::string& path) {
+SceneObject& Driver::object_at(const std::string& word) {
+  const std::string path = path_arg(word);
   SceneObject* o = engine_.find_path(path);
   if (!o) throw DriverError("no object at " + path);
   return *o;
@@ -152,6 +156,11 @@ int Driver::run(std::istream& in) {
     try {
       if (!execute(line)) return 0;
     } catch (const DriverError& e) {
+      reply("error: line " + std::to_string(line_no_) + ": " + e.what());
+      return 2;
+    } catch (const std::exception& e) {
+      // Not a script's failure (those are logged and the frame goes on) but
+      // the engine's own, e.g. a scene that fails to load: the run ends.
       reply("error: line " + std::to_string(line_no_) + ": " + e.what());
       return 2;
     }
@@ -214,7 +223,7 @@ void Driver::install_core_commands() {
     need(w, 1, "click PATH");
     SceneObject& o = d.object_at(w[0]);
     auto* b = o.get<UiButton>();
-    if (!b) throw DriverError(w[0] + " has no Button");
+    if (!b) throw DriverError(path_arg(w[0]) + " has no Button");
     b->click();
   });
   add_command("key", [](Driver& d, const Words& w) {
@@ -225,7 +234,7 @@ void Driver::install_core_commands() {
   });
   add_command("call", [](Driver& d, const Words& w) {
     if (w.empty()) throw DriverError("usage: call [PATH] Class.method [ARG…]");
-    const bool has_path = w[0].starts_with("/");
+    const bool has_path = path_arg(w[0]).starts_with("/");
     if (has_path && w.size() < 2) throw DriverError("usage: call PATH Class.method [ARG…]");
     auto [cls, name] = split_member(w[has_path ? 1 : 0]);
     const MethodInfo* m = cls->method(name);
@@ -234,7 +243,7 @@ void Driver::install_core_commands() {
     if (has_path) {
       SceneObject& o = d.object_at(w[0]);
       self = cls->find ? cls->find(o) : nullptr;
-      if (!self && !m->is_static) throw DriverError(w[0] + " has no " + cls->name);
+      if (!self && !m->is_static) throw DriverError(path_arg(w[0]) + " has no " + cls->name);
     } else if (!m->is_static) {
       throw DriverError(cls->name + "." + name + " needs an object: call PATH " + cls->name + "." + name);
     }
@@ -258,7 +267,7 @@ void Driver::install_core_commands() {
   });
   add_command("active", [](Driver& d, const Words& w) {
     need(w, 1, "active PATH");
-    SceneObject* o = d.engine().find_path(w[0]);
+    SceneObject* o = d.engine().find_path(path_arg(w[0]));
     d.reply(!o ? "missing" : o->active_in_hierarchy() ? "true" : "false");
   });
   add_command("get", [](Driver& d, const Words& w) {
@@ -266,18 +275,18 @@ void Driver::install_core_commands() {
     auto [cls, name] = split_member(w[1]);
     const FieldInfo* f = cls->field(name);
     if (!f) throw DriverError(cls->name + " has no field '" + name + "'");
-    SceneObject* o = d.engine().find_path(w[0]);
+    SceneObject* o = d.engine().find_path(path_arg(w[0]));
     if (!o) return d.reply("missing");
     void* self = cls->find ? cls->find(*o) : nullptr;
-    if (!self) throw DriverError(w[0] + " has no " + cls->name);
+    if (!self) throw DriverError(path_arg(w[0]) + " has no " + cls->name);
     d.reply(f->print(self));
   });
   add_command("text", [](Driver& d, const Words& w) {
     need(w, 1, "text PATH");
-    SceneObject* o = d.engine().find_path(w[0]);
+    SceneObject* o = d.engine().find_path(path_arg(w[0]));
     if (!o) return d.reply("missing");
     auto* t = o->get<UiText>();
-    if (!t) throw DriverError(w[0] + " has no Text");
+    if (!t) throw DriverError(path_arg(w[0]) + " has no Text");
     d.reply(format_string(t->text));
   });
   add_command("static", [](Driver& d, const Words& w) {

@@ -35,7 +35,8 @@ class Driver {
   void add_command(const std::string& name, Handler h) { commands_[name] = std::move(h); }
   Engine& engine() { return engine_; }
   void reply(const std::string& line);  // one answer line, flushed
-  SceneObject& object_at(const std::string& path);  // throws DriverError when missing
+  // The object at a PATH word (quoted or not); throws DriverError when missing.
+  SceneObject& object_at(const std::string& path);
 
   // Splits a line into words; "quoted text" with JSON escapes stays one word (quotes kept).
   static Words split(const std::string& line);

@@ -1,24 +1,32 @@
 #include "platform/scene/scene_file.hpp"
 
 #include <fstream>
-#include <set>
-#include <sstream>
 
 #include "platform/core/components.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/registry.hpp"
 #include "platform/scene/assets.hpp"
+#include "platform/scene/json_reader.hpp"
 
 namespace engine {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using Json = nlohmann::json;
+using json::Document;
+using json::Kind;
+using json::Node;
 
 int BuildList::index_of(std::string_view name) const {
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == name) return static_cast<int>(i);
   return -1;
+}
+
+bool ProtoComponent::has(std::string_view field_name) const {
+  for (auto& f : fields)
+    if (f.field->name == field_name) return true;
+  return false;
 }
 
 namespace {
@@ -27,16 +35,28 @@ namespace {
   throw SceneError(file + ": " + (where.empty() ? "" : where + ": ") + msg);
 }
 
-json read_json(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) throw SceneError(file.string() + ": cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
+  std::string text(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) throw SceneError(file.string() + ": cannot be read");
+  return text;
+}
+
+std::unique_ptr<Document> read_document(std::string text, const std::string& label) {
   try {
-    return json::parse(ss.str());
-  } catch (const json::parse_error& e) {
-    throw SceneError(file.string() + ": syntax error: " + e.what());
+    return std::make_unique<Document>(std::move(text));
+  } catch (const json::SyntaxError& e) {
+    throw SceneError(label + ": " + e.what());
   }
+}
+
+// Small files (build list, settings) as the general library's value; read
+// by the same reader as scenes, so their syntax errors read alike.
+Json read_small(std::string text, const std::string& label) {
+  auto doc = read_document(std::move(text), label);
+  return doc->to_library(doc->root());
 }
 
 // Looks objects up by path in a parsed file: used while validating.
@@ -46,7 +66,7 @@ class ProtoContext : public LoadContext {
   bool validating() const override { return true; }
   Assets& assets() override { return assets_; }
   SceneObject* object(std::string_view path, const ClassInfo* comp, std::string& err) override {
-    const ProtoObject* o = find(path);
+    const ProtoObject* o = path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
     if (!o) {
       err = "no object at path \"" + std::string(path) + "\"";
       return nullptr;
@@ -60,25 +80,16 @@ class ProtoContext : public LoadContext {
   }
 
  private:
-  const ProtoObject* find(std::string_view path) const {
-    if (path.empty() || path[0] != '/') return nullptr;
-    path.remove_prefix(1);
-    const std::vector<ProtoObject>* level = &roots_;
-    const ProtoObject* found = nullptr;
-    while (true) {
-      const size_t slash = path.find('/');
-      const std::string_view part = path.substr(0, slash);
-      found = nullptr;
-      for (auto& o : *level)
-        if (o.name == part) {
-          found = &o;
-          break;
-        }
-      if (!found) return nullptr;
-      if (slash == std::string_view::npos) return found;
-      level = &found->children;
-      path.remove_prefix(slash + 1);
+  // The same rule as Engine::find_path: depth first in sibling order.
+  static const ProtoObject* find(const std::vector<ProtoObject>& level, std::string_view path) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    for (auto& o : level) {
+      if (o.name != part) continue;
+      if (slash == std::string_view::npos) return &o;
+      if (auto* f = find(o.children, path.substr(slash + 1))) return f;
     }
+    return nullptr;
   }
   const std::vector<ProtoObject>& roots_;
   Assets& assets_;
@@ -91,108 +102,156 @@ class BuildContext : public LoadContext {
   bool validating() const override { return false; }
   Assets& assets() override { return assets_; }
   SceneObject* object(std::string_view path, const ClassInfo*, std::string& err) override {
-    if (path.empty() || path[0] != '/') return err = "bad path", nullptr;
-    path.remove_prefix(1);
-    const std::vector<SceneObject*>* level = &roots_;
-    SceneObject* found = nullptr;
-    while (true) {
-      const size_t slash = path.find('/');
-      const std::string_view part = path.substr(0, slash);
-      found = nullptr;
-      for (auto* o : *level)
-        if (o->name == part) {
-          found = o;
-          break;
-        }
-      if (!found) return err = "no object at path", nullptr;
-      if (slash == std::string_view::npos) return found;
-      level = &found->children();
-      path.remove_prefix(slash + 1);
-    }
+    SceneObject* o = path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
+    if (!o) err = "no object at path \"" + std::string(path) + "\"";
+    return o;
   }
 
  private:
+  static SceneObject* find(const std::vector<SceneObject*>& level, std::string_view path) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    for (SceneObject* o : level) {
+      if (o->name != part) continue;
+      if (slash == std::string_view::npos) return o;
+      if (auto* f = find(o->children(), path.substr(slash + 1))) return f;
+    }
+    return nullptr;
+  }
   const std::vector<SceneObject*>& roots_;
   Assets& assets_;
 };
 
-bool read_vec(const json& j, Vec3& out, bool two_only = false) {
-  if (!j.is_array() || j.size() < 2 || j.size() > (two_only ? 2u : 3u)) return false;
-  for (auto& e : j)
-    if (!e.is_number()) return false;
-  out = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.0f};
-  return true;
-}
+// Reads the object tree of a scene or template file.
+class SceneReader {
+ public:
+  SceneReader(const Document& doc, const std::string& file) : doc_(doc), file_(file) {}
 
-void parse_object(const json& j, const std::string& file, const std::string& parent_path, ProtoObject& out,
-                  size_t& count) {
-  if (!j.is_object()) fail(file, parent_path, "an object must be a JSON object");
-  if (!j.contains("name") || !j["name"].is_string()) fail(file, parent_path, "an object needs a \"name\" text");
-  out.name = j["name"].get<std::string>();
-  if (out.name.empty() || out.name.find('/') != std::string::npos)
-    fail(file, parent_path, "object name \"" + out.name + "\" must be non-empty and contain no '/'");
-  const std::string path = parent_path + "/" + out.name;
-  ++count;
-  for (auto& [k, v] : j.items()) {
-    Vec3 vec;
-    if (k == "name") continue;
-    if (k == "active") {
-      if (!v.is_boolean()) fail(file, path, "\"active\" must be true or false");
-      out.active = v.get<bool>();
-    } else if (k == "tag") {
-      if (!v.is_string()) fail(file, path, "\"tag\" must be a text");
-      out.tag = v.get<std::string>();
-    } else if (k == "position") {
-      if (!read_vec(v, vec)) fail(file, path, "\"position\" must be [x, y] or [x, y, z]");
-      out.transform.local_position = vec;
-    } else if (k == "scale") {
-      if (v.is_number()) {
-        float s = v.get<float>();
-        out.transform.local_scale = {s, s, 1};
-      } else if (read_vec(v, vec)) {
-        out.transform.local_scale = {vec.x, vec.y, v.size() == 3 ? vec.z : 1.0f};
-      } else {
-        fail(file, path, "\"scale\" must be a number, [x, y] or [x, y, z]");
-      }
-    } else if (k == "rotation") {
-      if (!v.is_number()) fail(file, path, "\"rotation\" must be a number (degrees)");
-      out.transform.local_rotation = v.get<float>();
-    } else if (k == "size") {
-      if (!read_vec(v, vec, true)) fail(file, path, "\"size\" must be [w, h]");
-      out.transform.size = vec.xy();
-    } else if (k == "anchor") {
-      if (!read_vec(v, vec, true)) fail(file, path, "\"anchor\" must be [x, y]");
-      out.transform.anchor = vec.xy();
-    } else if (k == "components") {
-      if (!v.is_array()) fail(file, path, "\"components\" must be a list");
-      for (auto& cj : v) {
-        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-          fail(file, path, "a component needs a \"type\" text");
-        const std::string type = cj["type"].get<std::string>();
-        const ClassInfo* cls = Registry::instance().find(type);
-        if (!cls || !cls->add) fail(file, path, "unknown component type \"" + type + "\"");
-        ProtoComponent pc;
-        pc.cls = cls;
-        pc.fields = json::object();
-        for (auto& [fk, fv] : cj.items()) {
-          if (fk == "type") continue;
-          if (fk == "enabled") {
-            if (!fv.is_boolean()) fail(file, path, type + ".enabled must be true or false");
-            pc.enabled = fv.get<bool>();
-            continue;
-          }
-          if (!cls->field(fk)) fail(file, path, type + "." + fk + ": unknown field");
-          pc.fields[fk] = fv;
+  void object(const Node& j, const std::string& parent_path, ProtoObject& out, size_t& count) {
+    if (j.kind != Kind::Object) fail(file_, parent_path, "an object must be a JSON object, got " + std::string(json::describe(j)));
+    const Node* name = doc_.member(j, "name");
+    if (!name || name->kind != Kind::String) fail(file_, parent_path, "an object needs a \"name\" text");
+    out.name = std::string(name->text);
+    if (out.name.empty() || out.name.find('/') != std::string::npos)
+      fail(file_, parent_path, "object name \"" + out.name + "\" must be non-empty and contain no '/'");
+    const std::string path = parent_path + "/" + out.name;
+    ++count;
+    unique_keys(j, path, "");
+    for (const Node& v : doc_.items(j)) {
+      const std::string_view k = v.key;
+      Vec3 vec;
+      if (k == "name") continue;
+      if (k == "active") {
+        if (v.kind != Kind::Bool) fail(file_, path, "\"active\" must be true or false");
+        out.active = v.boolean;
+      } else if (k == "tag") {
+        if (v.kind != Kind::String) fail(file_, path, "\"tag\" must be a text");
+        out.tag = std::string(v.text);
+      } else if (k == "position") {
+        if (!vec_of(v, vec, 3)) fail(file_, path, "\"position\" must be [x, y] or [x, y, z]");
+        out.transform.local_position = vec;
+      } else if (k == "scale") {
+        if (v.kind == Kind::Number) {
+          const float sc = static_cast<float>(v.number);
+          out.transform.local_scale = {sc, sc, 1};
+        } else if (vec_of(v, vec, 3)) {
+          out.transform.local_scale = {vec.x, vec.y, v.count == 3 ? vec.z : 1.0f};
+        } else {
+          fail(file_, path, "\"scale\" must be a number, [x, y] or [x, y, z]");
         }
-        out.components.push_back(std::move(pc));
+      } else if (k == "rotation") {
+        if (v.kind != Kind::Number) fail(file_, path, "\"rotation\" must be a number (degrees)");
+        out.transform.local_rotation = static_cast<float>(v.number);
+      } else if (k == "size") {
+        if (!vec_of(v, vec, 2)) fail(file_, path, "\"size\" must be [w, h]");
+        out.transform.size = vec.xy();
+      } else if (k == "anchor") {
+        if (!vec_of(v, vec, 2)) fail(file_, path, "\"anchor\" must be [x, y]");
+        out.transform.anchor = vec.xy();
+      } else if (k == "components") {
+        if (v.kind != Kind::Array) fail(file_, path, "\"components\" must be a list");
+        out.components.reserve(v.count);
+        for (const Node& cj : doc_.items(v)) out.components.push_back(component(cj, path));
+      } else if (k == "children") {
+        if (v.kind != Kind::Array) fail(file_, path, "\"children\" must be a list");
+        out.children.resize(v.count);
+        size_t i = 0;
+        for (const Node& c : doc_.items(v)) object(c, path, out.children[i++], count);
+      } else {
+        fail(file_, path, "unknown key \"" + std::string(k) + "\"");
       }
-    } else if (k == "children") {
-      if (!v.is_array()) fail(file, path, "\"children\" must be a list");
-      out.children.resize(v.size());
-      for (size_t i = 0; i < v.size(); ++i) parse_object(v[i], file, path, out.children[i], count);
-    } else {
-      fail(file, path, "unknown key \"" + k + "\"");
     }
+  }
+
+ private:
+  ProtoComponent component(const Node& cj, const std::string& path) {
+    const Node* type = cj.kind == Kind::Object ? doc_.member(cj, "type") : nullptr;
+    if (!type || type->kind != Kind::String) fail(file_, path, "a component needs a \"type\" text");
+    const std::string type_name(type->text);
+    const ClassInfo* cls = class_named(type->text);
+    if (!cls || !cls->add) fail(file_, path, "unknown component type \"" + type_name + "\"");
+    unique_keys(cj, path, type_name + ".");
+    ProtoComponent pc;
+    pc.cls = cls;
+    if (cj.count > 1) pc.fields.reserve(cj.count - 1);  // all but "type"; none for a bare component
+    for (const Node& fv : doc_.items(cj)) {
+      if (fv.key == "type") continue;
+      if (fv.key == "enabled") {
+        if (fv.kind != Kind::Bool) fail(file_, path, type_name + ".enabled must be true or false");
+        pc.enabled = fv.boolean;
+        continue;
+      }
+      const FieldInfo* f = cls->field(fv.key);
+      if (!f) fail(file_, path, type_name + "." + std::string(fv.key) + ": unknown field");
+      pc.fields.push_back({f, doc_.to_library(fv)});
+    }
+    return pc;
+  }
+
+  // A key given twice would silently lose one of the values.
+  void unique_keys(const Node& j, const std::string& path, const std::string& prefix) {
+    for (std::uint32_t a = j.first; a; a = doc_.at(a).next)
+      for (std::uint32_t b = doc_.at(a).next; b; b = doc_.at(b).next)
+        if (doc_.at(a).key == doc_.at(b).key)
+          fail(file_, path, prefix + std::string(doc_.at(a).key) + " is given twice");
+  }
+
+  bool vec_of(const Node& v, Vec3& out, std::uint32_t max) const {
+    if (v.kind != Kind::Array || v.count < 2 || v.count > max) return false;
+    float c[3] = {0, 0, 0};
+    int i = 0;
+    for (const Node& e : doc_.items(v)) {
+      if (e.kind != Kind::Number) return false;
+      c[i++] = static_cast<float>(e.number);
+    }
+    out = {c[0], c[1], c[2]};
+    return true;
+  }
+
+  // A file names a handful of types thousands of times: remember them.
+  const ClassInfo* class_named(std::string_view name) {
+    for (auto& [n, c] : seen_)
+      if (n == name) return c;
+    const ClassInfo* c = Registry::instance().find(name);
+    seen_.emplace_back(name, c);
+    return c;
+  }
+
+  const Document& doc_;
+  const std::string& file_;
+  std::vector<std::pair<std::string_view, const ClassInfo*>> seen_;
+};
+
+// Runs a field's codec under the loader's rules: a codec that trips over a
+// value of the wrong kind (a library exception) reports it as a bad value.
+bool load_field(const FieldInfo& f, void* self, const Json& value, LoadContext& ctx, std::string& err) {
+  try {
+    return f.load(self, value, ctx, err);
+  } catch (const SceneError&) {
+    throw;
+  } catch (const std::exception& e) {
+    err = e.what();
+    return false;
   }
 }
 
@@ -200,29 +259,32 @@ void validate_object(const ProtoObject& o, const std::string& file, const std::s
                      ProtoContext& ctx) {
   const std::string path = parent_path + "/" + o.name;
   for (auto& c : o.components) {
-    for (auto& [fk, fv] : c.fields.items()) {
-      const FieldInfo* f = c.cls->field(fk);
+    for (auto& pf : c.fields) {
       std::string err;
-      if (!f->load(nullptr, fv, ctx, err)) fail(file, path, c.cls->name + "." + fk + ": " + err);
+      if (!load_field(*pf.field, nullptr, pf.value, ctx, err))
+        fail(file, path, c.cls->name + "." + pf.field->name + ": " + err);
     }
   }
   for (auto& ch : o.children) validate_object(ch, file, path, ctx);
 }
 
-std::shared_ptr<Prototype> parse_json_scene(const json& j, const std::string& file, Assets& assets) {
-  if (!j.is_object()) fail(file, "", "a scene file is a JSON object");
+std::shared_ptr<Prototype> parse_document(const Document& doc, const std::string& file, Assets& assets) {
+  const Node& root = doc.root();
+  if (root.kind != Kind::Object) fail(file, "", "a scene file is a JSON object");
   auto p = std::make_shared<Prototype>();
   p->file = file;
-  for (auto& [k, v] : j.items()) {
-    if (k == "name") {
-      if (!v.is_string()) fail(file, "", "\"name\" must be a text");
-      p->name = v.get<std::string>();
-    } else if (k == "objects") {
-      if (!v.is_array()) fail(file, "", "\"objects\" must be a list");
-      p->roots.resize(v.size());
-      for (size_t i = 0; i < v.size(); ++i) parse_object(v[i], file, "", p->roots[i], p->object_count);
-    } else if (k != "comment") {
-      fail(file, "", "unknown key \"" + k + "\"");
+  SceneReader reader(doc, file);
+  for (const Node& v : doc.items(root)) {
+    if (v.key == "name") {
+      if (v.kind != Kind::String) fail(file, "", "\"name\" must be a text");
+      p->name = std::string(v.text);
+    } else if (v.key == "objects") {
+      if (v.kind != Kind::Array) fail(file, "", "\"objects\" must be a list");
+      p->roots.resize(v.count);
+      size_t i = 0;
+      for (const Node& o : doc.items(v)) reader.object(o, "", p->roots[i++], p->object_count);
+    } else if (v.key != "comment") {
+      fail(file, "", "unknown key \"" + std::string(v.key) + "\"");
     }
   }
   if (p->name.empty()) p->name = fs::path(file).stem().string();
@@ -233,28 +295,26 @@ std::shared_ptr<Prototype> parse_json_scene(const json& j, const std::string& fi
 
 struct Builder {
   Engine& engine;
-  const Settings* settings;
   struct Pending {
     Component* comp;
     const ProtoComponent* proto;
-    std::string path;
   };
   std::vector<Pending> pending;
 
-  SceneObject* create(const ProtoObject& po, SceneObject* parent, const std::string& parent_path) {
+  SceneObject* create(const ProtoObject& po, SceneObject* parent) {
     auto* o = new SceneObject(engine, po.name);
+    o->reserve(po.components.size(), po.children.size());
     o->tag = po.tag;
     o->transform = po.transform;
     // Inactive objects keep their flag; the world activation pass reads it.
     if (!po.active) o->set_active(false);
     if (parent) o->set_parent(parent);
-    const std::string path = parent_path + "/" + po.name;
     for (auto& pc : po.components) {
       Component* c = pc.cls->add(*o);
-      c->set_enabled(pc.enabled);
-      pending.push_back({c, &pc, path});
+      if (!pc.enabled) c->set_enabled(false);
+      pending.push_back({c, &pc});
     }
-    for (auto& ch : po.children) create(ch, o, path);
+    for (auto& ch : po.children) create(ch, o);
     return o;
   }
 };
@@ -262,52 +322,56 @@ struct Builder {
 }  // namespace
 
 std::shared_ptr<Prototype> parse_scene(const fs::path& file, Assets& assets) {
-  return parse_json_scene(read_json(file), file.string(), assets);
+  const std::string label = file.string();
+  auto doc = read_document(read_text(file), label);
+  return parse_document(*doc, label, assets);
 }
 
 std::shared_ptr<Prototype> parse_scene_text(const std::string& text, const std::string& label, Assets& assets) {
-  json j;
-  try {
-    j = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw SceneError(label + ": syntax error: " + e.what());
-  }
-  return parse_json_scene(j, label, assets);
+  auto doc = read_document(text, label);
+  return parse_document(*doc, label, assets);
 }
 
 std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto, const Settings* settings) {
-  Builder b{engine, settings, {}};
+  Builder b{engine, {}};
   b.pending.reserve(proto.object_count * 2);
   std::vector<SceneObject*> roots;
   roots.reserve(proto.roots.size());
-  for (auto& r : proto.roots) roots.push_back(b.create(r, nullptr, ""));
+  for (auto& r : proto.roots) roots.push_back(b.create(r, nullptr));
   BuildContext ctx(roots, engine.assets());
+  // The file was validated: a load that fails here (none should) is logged
+  // and leaves the field at its default.
+  auto load = [&ctx](const FieldInfo& f, Component* self, const Json& value, const std::string& file) {
+    std::string err;
+    if (!load_field(f, self, value, ctx, err))
+      log().write(file + ": " + self->object().path() + ": " + self->class_info()->name + "." + f.name + ": " + err);
+  };
   for (auto& p : b.pending) {
-    void* self = p.proto->cls->find(p.comp->object());
-    // find() gives the first component of the class; with two of a kind take this one.
-    self = p.comp;
-    for (auto& [fk, fv] : p.proto->fields.items()) {
-      std::string err;
-      if (!p.proto->cls->field(fk)->load(self, fv, ctx, err))
-        log().write(proto.file + ": " + p.path + ": " + p.proto->cls->name + "." + fk + ": " + err);
-    }
-    if (auto* col = dynamic_cast<BoxCollider*>(p.comp); col && !p.proto->fields.contains("size")) {
-      if (auto* r = col->object().get<SpriteRenderer>(); r && r->sprite) col->size = r->sprite->world_size();
-    }
-    if (settings) {
-      for (auto& ov : settings->overrides) {
-        if (ov.cls != p.proto->cls) continue;
-        std::string err;
-        if (!ov.field->load(self, ov.value, ctx, err)) log().write(settings->file + ": " + ov.key + ": " + err);
-      }
-    }
+    // The component itself, not cls->find(): with two of a kind on one object
+    // find() would give the first.
+    for (auto& pf : p.proto->fields) load(*pf.field, p.comp, pf.value, proto.file);
+    if (settings)
+      for (auto& ov : settings->overrides)
+        if (ov.cls == p.proto->cls) load(*ov.field, p.comp, ov.value, settings->file + " (" + ov.key + ")");
+  }
+  // A collider without a size takes its sprite's box (pivot included), once
+  // every renderer of the object has its sprite.
+  for (auto& p : b.pending) {
+    if (p.comp->kind() != ComponentKind::BoxCollider || p.proto->has("size")) continue;
+    auto* col = static_cast<BoxCollider*>(p.comp);
+    auto* r = col->object().get<SpriteRenderer>();
+    if (!r || !r->sprite) continue;
+    const Sprite& sp = *r->sprite;
+    col->size = sp.world_size();
+    if (!p.proto->has("offset"))
+      col->offset = {(0.5f - sp.pivot.x) * col->size.x, (0.5f - sp.pivot.y) * col->size.y};
   }
   return roots;
 }
 
 std::shared_ptr<BuildList> load_build_list(const fs::path& file, Assets& assets) {
-  const json j = read_json(file);
   const std::string f = file.string();
+  const Json j = read_small(read_text(file), f);
   if (!j.is_object()) fail(f, "", "the build list is a JSON object");
   auto list = std::make_shared<BuildList>();
   list->file = f;
@@ -338,12 +402,7 @@ std::shared_ptr<BuildList> load_build_list(const fs::path& file, Assets& assets)
 }
 
 Settings parse_settings_text(const std::string& text, const std::string& label, Assets& assets) {
-  json j;
-  try {
-    j = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw SceneError(label + ": syntax error: " + e.what());
-  }
+  const Json j = read_small(text, label);
   if (!j.is_object()) fail(label, "", "a settings file is a JSON object of \"Class.field\": value");
   Settings s;
   s.file = label;
@@ -358,18 +417,14 @@ Settings parse_settings_text(const std::string& text, const std::string& label, 
     const FieldInfo* field = cls->field(k.substr(dot + 1));
     if (!field) fail(label, "", "\"" + k + "\": unknown field");
     std::string err;
-    if (!field->load(nullptr, v, ctx, err)) fail(label, "", "\"" + k + "\": " + err);
+    if (!load_field(*field, nullptr, v, ctx, err)) fail(label, "", "\"" + k + "\": " + err);
     s.overrides.push_back({cls, field, v, k});
   }
   return s;
 }
 
 Settings load_settings(const fs::path& file, Assets& assets) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw SceneError(file.string() + ": cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parse_settings_text(ss.str(), file.string(), assets);
+  return parse_settings_text(read_text(file), file.string(), assets);
 }
 
 }  // namespace engine

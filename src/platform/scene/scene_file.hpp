@@ -22,10 +22,16 @@ struct SceneError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct ProtoField {
+  const FieldInfo* field = nullptr;
+  nlohmann::json value;
+};
+
 struct ProtoComponent {
   const ClassInfo* cls = nullptr;
   bool enabled = true;
-  nlohmann::json fields;  // the component's JSON object (minus "type" and "enabled")
+  std::vector<ProtoField> fields;  // as written in the file, minus "type" and "enabled"
+  bool has(std::string_view field_name) const;
 };
 
 struct ProtoObject {

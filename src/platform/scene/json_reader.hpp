@@ -1,0 +1,96 @@
+#pragma once
+// A strict JSON reader for scene files (RFC 8259 grammar: no comments, no
+// trailing commas, no leading zeros, escapes checked, UTF-16 surrogates
+// paired; the bytes of strings are taken as they are).
+//
+// Why not the general JSON library for the whole file: a scene of 2,000
+// objects is about 350 KB, and building the library's tree of maps and
+// strings for it, then freeing it, costs several milliseconds. This reader
+// keeps the nodes in one vector with strings pointing into the text (only
+// strings with escapes are copied), so reading the same file takes a small
+// fraction of that. Component field values are handed to the codecs as the
+// library's values (to_library()): they are few and small.
+#include <cstdint>
+#include <deque>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::json {
+
+struct SyntaxError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
+
+struct Node {
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  bool integer = false;       // a number written without fraction or exponent that fits in 64 bits
+  std::int64_t int_value = 0;
+  double number = 0;
+  std::string_view text;      // String: the unescaped text
+  std::string_view key;       // a member of an object: its key
+  std::uint32_t first = 0;    // Array/Object: index of the first element, 0 for none
+  std::uint32_t next = 0;     // the next element of the same container, 0 for none
+  std::uint32_t count = 0;    // Array/Object: number of elements
+  std::uint32_t offset = 0;   // byte offset in the text, for messages
+};
+
+class Document {
+ public:
+  // Reads `text` (kept as a copy). Throws SyntaxError: "syntax error at line
+  // L, column C: what" (lines and columns from 1, columns in bytes).
+  explicit Document(std::string text);
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  const Node& root() const { return nodes_[1]; }
+  const Node& at(std::uint32_t index) const { return nodes_[index]; }
+
+  // Iterates the elements of an array or the members of an object.
+  class Range {
+   public:
+    struct It {
+      const Document* doc;
+      std::uint32_t i;
+      const Node& operator*() const { return doc->nodes_[i]; }
+      It& operator++() {
+        i = doc->nodes_[i].next;
+        return *this;
+      }
+      bool operator!=(const It& o) const { return i != o.i; }
+    };
+    It begin() const { return {doc_, first_}; }
+    It end() const { return {doc_, 0}; }
+    Range(const Document* d, std::uint32_t first) : doc_(d), first_(first) {}
+
+   private:
+    const Document* doc_;
+    std::uint32_t first_;
+  };
+  Range items(const Node& container) const { return Range(this, container.first); }
+  // The member of an object with that key, or nullptr.
+  const Node* member(const Node& object, std::string_view key) const;
+  // The i-th element of an array (i < count).
+  const Node& element(const Node& array, std::uint32_t i) const;
+
+  // The node as the general library's value (for the codecs).
+  nlohmann::json to_library(const Node& n) const;
+  // "line L, column C" of a node, for messages about values.
+  std::string where(const Node& n) const;
+
+ private:
+  friend class Parser;
+  std::string text_;
+  std::vector<Node> nodes_;          // [0] unused: index 0 means "none"
+  std::deque<std::string> escaped_;  // unescaped copies of strings that had escapes
+};
+
+// The kind of a node as words for messages: "a number", "a list", …
+const char* describe(const Node& n);
+
+}  // namespace engine::json

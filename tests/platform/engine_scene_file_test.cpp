@@ -1,0 +1,234 @@
+// Scene, template, build-list and settings files: what a good file sets up,
+// and what a bad one does (one error naming file, object path and field;
+// nothing loaded; the driver exits with status 2).
+#include <map>
+
+#include "platform/engine_probe.hpp"
+
+namespace coretest {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// A level button that would write its key to the store as soon as it starts:
+// if any part of a bad game ran, the store would show it.
+constexpr const char* kWriter =
+    R"({"name": "1", "components": [{"type": "PrefController", "IsUnlocked": true}], "children": [{"name": "Lock"}]})";
+
+std::string scene(const std::string& objects, const std::string& name = "menu") {
+  return R"({"name": ")" + name + R"(", "objects": [)" + std::string(kWriter) + ", " + objects + "]}";
+}
+
+struct BadRow {
+  const char* what;
+  Files files;                        // besides build.json -> scene.json, unless given
+  std::vector<std::string> mentions;  // in the error: the file, the object path, the field
+};
+
+class BadFiles : public ::testing::TestWithParam<BadRow> {};
+
+TEST_P(BadFiles, OneErrorAndTheDriverExitsWith2) {
+  const BadRow& r = GetParam();
+  TempDir assets, device, scratch;
+  Files files = r.files;
+  files.try_emplace("build.json", R"({"scenes": ["scene.json"]})");
+  for (auto& [name, text] : files) assets.write(name, text);
+  const ExeRun run = run_driver_exe({"--assets", assets.path().string(), "--device-root",
+                                     device.path().string(), "--script", "-"},
+                                    "frames 2\npref 1\n", scratch);
+  EXPECT_EQ(run.status, 2) << r.what;
+  EXPECT_EQ(run.out, "") << r.what;  // no command ran
+  const auto err_lines = split_lines(run.err);
+  ASSERT_EQ(err_lines.size(), 1u) << r.what << "\n" << run.err;
+  EXPECT_EQ(err_lines[0].rfind("error: ", 0), 0u) << err_lines[0];
+  for (auto& m : r.mentions) EXPECT_NE(err_lines[0].find(m), std::string::npos) << r.what << ": no '" << m << "' in\n" << err_lines[0];
+  engine::PrefStore store(device.path() / "prefs.db");
+  EXPECT_FALSE(store.has_key("1")) << r.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, BadFiles,
+    ::testing::Values(
+        BadRow{"syntax error", {{"scene.json", R"({"name": "menu", "objects": [{"name": "A",, }]})"}},
+               {"scene.json", "syntax error", "line 1, column 43"}},
+        BadRow{"unknown component type",
+               {{"scene.json", scene(R"({"name": "Root", "children": [{"name": "Kid", "components": [{"type": "Sprite"}]}]})")}},
+               {"scene.json", "/Root/Kid", "unknown component type \"Sprite\""}},
+        BadRow{"unknown field",
+               {{"scene.json", scene(R"({"name": "Root", "components": [{"type": "SpriteRenderer", "colour": [1, 0, 0]}]})")}},
+               {"scene.json", "/Root", "SpriteRenderer.colour", "unknown field"}},
+        BadRow{"unknown object key", {{"scene.json", scene(R"({"name": "Root", "positon": [1, 2]})")}},
+               {"scene.json", "/Root", "unknown key \"positon\""}},
+        BadRow{"wrong value type",
+               {{"scene.json", scene(R"({"name": "Cam", "components": [{"type": "Camera", "orthographicSize": "big"}]})")}},
+               {"scene.json", "/Cam", "Camera.orthographicSize", "expected a number, got a string"}},
+        BadRow{"wrong type of an object key", {{"scene.json", scene(R"({"name": "Root", "active": "yes"})")}},
+               {"scene.json", "/Root", "\"active\" must be true or false"}},
+        BadRow{"malformed sprite options",
+               {{"scene.json", scene(R"({"name": "Pic", "components": [{"type": "SpriteRenderer", "sprite": {"path": "a.png", "pivot": ["left", 0]}}]})")}},
+               {"scene.json", "/Pic", "SpriteRenderer.sprite", "pivot"}},
+        BadRow{"a reference to nothing",
+               {{"scene.json", scene(R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+                   {"name": "Go", "components": [{"type": "Button", "onClick": [{"target": "/Nope", "call": "SceneObject.SetActive", "arg": true}]}]}]})")}},
+               {"scene.json", "/Canvas/Go", "Button.onClick", "no object at path \"/Nope\""}},
+        BadRow{"a reference to an object without the component",
+               {{"scene.json", scene(R"({"name": "X"}, {"name": "Go", "components": [{"type": "Button", "onClick": [{"target": "/X", "call": "AudioSource.Play"}]}]})")}},
+               {"scene.json", "/Go", "Button.onClick", "\"/X\" has no AudioSource"}},
+        BadRow{"a bound call with an argument of the wrong type",
+               {{"scene.json", scene(R"({"name": "Go", "components": [{"type": "Button", "onClick": [{"target": "/Go", "call": "SceneObject.SetActive", "arg": "no"}]}]})")}},
+               {"scene.json", "/Go", "Button.onClick", "SceneObject.SetActive", "expected a boolean"}},
+        BadRow{"a duplicate name in the build list",
+               {{"build.json", R"({"scenes": ["a.json", "b.json"]})"},
+                {"a.json", scene("{\"name\": \"X\"}")},
+                {"b.json", scene("{\"name\": \"Y\"}")}},
+               {"build.json", "duplicate scene name \"menu\""}},
+        BadRow{"a build list naming a missing scene", {{"build.json", R"({"scenes": ["gone.json"]})"}},
+               {"gone.json", "cannot be read"}},
+        BadRow{"settings: an unknown field",
+               {{"scene.json", scene("{\"name\": \"X\"}")}, {"deployment.json", R"({"Camera.size": 3})"}},
+               {"deployment.json", "\"Camera.size\"", "unknown field"}},
+        BadRow{"settings: an unknown class",
+               {{"scene.json", scene("{\"name\": \"X\"}")}, {"deployment.json", R"({"Kamera.orthographicSize": 3})"}},
+               {"deployment.json", "\"Kamera.orthographicSize\"", "unknown class"}},
+        BadRow{"settings: a wrong value type",
+               {{"scene.json", scene("{\"name\": \"X\"}")}, {"deployment.json", R"({"PrefController.IsUnlocked": 1})"}},
+               {"deployment.json", "\"PrefController.IsUnlocked\"", "expected a boolean"}},
+        BadRow{"settings: a syntax error",
+               {{"scene.json", scene("{\"name\": \"X\"}")}, {"deployment.json", "{\"Camera.aspect\": }"}},
+               {"deployment.json", "syntax error"}}),
+    [](const auto& info) { return "row" + std::to_string(info.index); });
+
+// The same kinds of fault in templates, read when the scene that refers to
+// them is read: the error names the scene's object and field, then the
+// template's file, object and field.
+TEST_F(CoreWorld, BadTemplatesFailTheSceneThatNamesThem) {
+  TempDir assets;
+  assets.write("t/two.json", R"({"objects": [{"name": "A"}, {"name": "B"}]})");
+  assets.write("t/field.json", R"({"objects": [{"name": "T", "children": [{"name": "U", "components": [{"type": "Camera", "aspect": true}]}]}]})");
+  assets.write("t/loop.json", R"({"objects": [{"name": "L", "components": [{"type": "Probe", "spawn": "t/loop.json"}]}]})");
+  make(assets.path());
+  struct Row {
+    const char* tmpl;
+    std::vector<std::string> mentions;
+  };
+  for (const Row& r : {Row{"t/two.json", {"exactly one root object, found 2"}},
+                       Row{"t/field.json", {"field.json", "/T/U", "Camera.aspect", "expected a number"}},
+                       Row{"t/missing.json", {"template not found: t/missing.json"}},
+                       Row{"t/loop.json", {"refers to itself"}},
+                       Row{"../outside.json", {"template not found"}}}) {
+    const std::string text = R"({"name": "s", "objects": [{"name": "Spawner", "components": [{"type": "Probe", "spawn": ")" +
+                             std::string(r.tmpl) + R"("}]}]})";
+    try {
+      engine::parse_scene_text(text, "spawner.json", eng->assets());
+      ADD_FAILURE() << r.tmpl << ": no error";
+    } catch (const engine::SceneError& e) {
+      const std::string msg = e.what();
+      EXPECT_EQ(msg.rfind("spawner.json: /Spawner: Probe.spawn: ", 0), 0u) << msg;
+      for (auto& m : r.mentions) EXPECT_NE(msg.find(m), std::string::npos) << r.tmpl << ": " << msg;
+    }
+  }
+}
+
+// A bad scene asked for while another runs changes nothing: the running
+// scene keeps its objects and no object of the bad file ever wakes.
+TEST_F(CoreWorld, ABadSceneLeavesTheRunningOneAsItWas) {
+  load(R"({"name": "good", "objects": [{"name": "G", "components": [{"type": "Probe"}]}]})");
+  eng->step();
+  take();
+  EXPECT_THROW(load(R"({"name": "bad", "objects": [{"name": "B", "components": [{"type": "Probe"}]},
+                                                   {"name": "C", "components": [{"type": "Probe", "updates": 3}]}]})"),
+               engine::SceneError);
+  eng->step();
+  EXPECT_EQ(eng->scene_name(), "good");
+  EXPECT_EQ(eng->find_path("/B"), nullptr);
+  EXPECT_TRUE(obj("/G").active_in_hierarchy());
+  EXPECT_EQ(take(), std::vector<std::string>{});
+}
+
+TEST_F(CoreWorld, SettingsOverrideEverySceneAndTemplate) {
+  TempDir assets;
+  assets.write("build.json", R"({"scenes": ["a.json"]})");
+  assets.write("a.json", R"({"name": "a", "objects": [
+    {"name": "Cam", "components": [{"type": "Camera", "orthographicSize": 3, "aspect": 1.5}]},
+    {"name": "Spawner", "components": [{"type": "Probe", "spawn": "t.json"}]}]})");
+  assets.write("t.json", R"({"objects": [{"name": "T", "components": [{"type": "Camera", "orthographicSize": 4}]}]})");
+  const fs::path settings = assets.write("deploy.json", R"({"comment": "phone build", "Camera.orthographicSize": 7, "Probe.updates": true})");
+  app::Options o;
+  o.assets = assets.path();
+  o.device_root = device.path();
+  o.settings = settings;
+  std::string error;
+  eng = app::boot(o, error);
+  ASSERT_TRUE(eng) << error;
+  EXPECT_EQ(comp<engine::Camera>("/Cam").orthographicSize, 7);
+  EXPECT_EQ(comp<engine::Camera>("/Cam").aspect, 1.5f);  // fields not named keep the file's value
+  EXPECT_TRUE(comp<Probe>("/Spawner").updates);
+  ASSERT_EQ(comp<Probe>("/Spawner").Spawn(0), "/T(Clone)");
+  EXPECT_EQ(comp<engine::Camera>("/T(Clone)").orthographicSize, 7);
+}
+
+// A collider without a size takes its sprite's box, pivot included, whatever
+// the order of the components; sprite options cut and scale the picture.
+TEST_F(CoreWorld, CollidersFitTheirSpriteWhenTheyHaveNoSize) {
+  load(R"({"name": "t", "objects": [
+    {"name": "Plain", "components": [{"type": "BoxCollider"}, {"type": "SpriteRenderer", "sprite": "sprites/box.png"}]},
+    {"name": "Cut", "components": [{"type": "SpriteRenderer", "sprite": {"path": "sprites/box.png", "rect": [0, 0, 10, 20], "pixelsPerUnit": 10, "pivot": [0, 0]}},
+                                   {"type": "BoxCollider"}]},
+    {"name": "Sized", "components": [{"type": "SpriteRenderer", "sprite": "sprites/box.png"}, {"type": "BoxCollider", "size": [3, 3]}]}]})");
+  // 40x20 pixels at 100 pixels a unit, centred.
+  EXPECT_EQ(comp<engine::BoxCollider>("/Plain").bounds(), (engine::Rect{-0.2f, -0.1f, 0.4f, 0.2f}));
+  // 10x20 pixels at 10 a unit, pivot bottom-left: the box sits up and right of the position.
+  EXPECT_EQ(comp<engine::BoxCollider>("/Cut").bounds(), (engine::Rect{0, 0, 1, 2}));
+  EXPECT_EQ(comp<engine::BoxCollider>("/Sized").size, (engine::Vec2{3, 3}));
+}
+
+// What a scene file sets on the objects it makes.
+TEST_F(CoreWorld, ObjectKeysReachTheObjects) {
+  load(R"({"name": "keys", "comment": "any text", "objects": [
+    {"name": "R", "tag": "Player", "position": [1, 2, 3], "scale": [2, 4], "rotation": 45, "size": [30, 40], "anchor": [0, 1],
+     "children": [{"name": "K", "position": [1, 1], "scale": 3}]}]})");
+  const engine::SceneObject& r = obj("/R");
+  EXPECT_EQ(r.tag, "Player");
+  EXPECT_EQ(r.transform.local_position, (engine::Vec3{1, 2, 3}));
+  EXPECT_EQ(r.transform.local_scale, (engine::Vec3{2, 4, 1}));
+  EXPECT_EQ(r.transform.local_rotation, 45);
+  EXPECT_EQ(r.transform.size, (engine::Vec2{30, 40}));
+  EXPECT_EQ(r.transform.anchor, (engine::Vec2{0, 1}));
+  EXPECT_EQ(obj("/R/K").position(), (engine::Vec3{3, 6, 3}));  // world = parent + local × parent scale
+  EXPECT_EQ(obj("/R/K").world_scale(), (engine::Vec3{6, 12, 1}));
+  EXPECT_EQ(eng->scene_name(), "keys");
+}
+
+}  // namespace
+}  // namespace coretest
+
+namespace coretest {
+namespace {
+
+// The examples of docs/scene_format.md are real: the complete scene loads
+// and wakes, and the settings example reads.
+TEST_F(CoreWorld, TheFormatDocsExamplesLoad) {
+  std::ifstream in(fs::path(PR_TESTS_DIR).parent_path() / "docs" / "scene_format.md");
+  const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> blocks;
+  for (size_t at = doc.find("```json\n"); at != std::string::npos; at = doc.find("```json\n", at)) {
+    at += 8;
+    const size_t end = doc.find("```", at);
+    blocks.push_back(doc.substr(at, end - at));
+    at = end + 3;
+  }
+  ASSERT_GE(blocks.size(), 5u);
+  load(blocks.front());
+  eng->step();
+  EXPECT_EQ(eng->scene_name(), "example");
+  EXPECT_EQ(comp<engine::Animator>("/Star").defaultState, "Spin");
+  comp<engine::UiButton>("/Canvas/Next").click();
+  EXPECT_TRUE(obj("/Star").active_in_hierarchy());
+  EXPECT_EQ(comp<engine::Animator>("/Star").state, "Fade");
+  // Settings name game classes: the game is registered by the fixture.
+  const engine::Settings s = engine::parse_settings_text(blocks.back(), "settings example", eng->assets());
+  EXPECT_EQ(s.overrides.size(), 2u);
+}
+
+}  // namespace
+}  // namespace coretest
