@@ -1,0 +1,17 @@
+#pragma once
+// The window mode of the program and the renderer hooks every mode shares.
+#include "app/options.hpp"
+#include "platform/core/engine.hpp"
+
+namespace app {
+
+// Plays the booted engine in a desktop window until it is closed. With no
+// display (or a build without the desktop backend) prints one line pointing
+// at --headless and returns 1.
+int run_window(engine::Engine& e, const Options& opts);
+
+// Installs engine.capture_screen (software-rendered PNG of the current
+// frame), headless or not. Does nothing in a build without the backend.
+void install_renderer_hooks(engine::Engine& e);
+
+}  // namespace app

@@ -1,0 +1,75 @@
+#pragma once
+// The desktop window: an SDL window and renderer running the engine's frame
+// loop at the screen's target frame rate, with mouse, touch and keyboard as
+// the phone's fingers and keys, and the mixer as its speaker
+// (docs/desktop.md).
+//
+//   left mouse button      finger 0
+//   hold Left Shift        a second finger, held at second_finger_point()
+//   touch screen           fingers, lowest free index first
+//   Esc / Android back     back key;  Down arrow: down key
+//   F11                    fullscreen on/off
+//
+// The engine's screen is fitted into the window with bars (view.hpp); the
+// screen turns portrait when the window is taller than wide.
+#include <memory>
+#include <string>
+
+#include "platform/sdl/view.hpp"
+
+namespace engine {
+
+class Engine;
+struct Texture;
+
+struct DesktopOptions {
+  std::string title = "Pocket Riddles";
+  bool software = false;  // the software painter even when an accelerated renderer exists
+  bool sound = true;      // open the sound device (else sounds stay recorded)
+};
+
+class Desktop {
+ public:
+  // Opens a window at the engine's screen size (smaller when the display is
+  // smaller). No display: nullptr and `error` says so.
+  static std::unique_ptr<Desktop> open(Engine& e, const DesktopOptions& opts, std::string& error);
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  // Runs frames until the window is closed or the engine quits; exit status.
+  int run();
+  // One pass: events, one engine step with the measured frame time, draw,
+  // present, and (when `pace`) the wait for the next frame. False once the
+  // window was closed or the engine asked to quit.
+  bool frame(bool pace = true);
+
+  // The fit of the engine's screen into the window, as of the last frame.
+  const View& view() const;
+  const char* renderer_name() const;
+  bool accelerated() const;
+  // Milliseconds from the start of open() to the first presented frame; 0 before it.
+  double first_present_ms() const;
+
+  // The next presented frame is also copied into `out` (RGBA8, row 0 at the
+  // top, the window's output size), as it was drawn before presenting.
+  void capture_next_frame(Texture* out);
+
+  // Synthetic events through SDL's queue, in window coordinates (top-left
+  // origin), as the platform would deliver them; for tests and tools.
+  void push_mouse_button(float window_x, float window_y, bool down);
+  void push_mouse_motion(float window_x, float window_y);
+  enum class Key { Escape, Back, Down, F11, LeftShift };
+  void push_key(Key key, bool down);
+  // A touch-screen finger: `phase` 0 down, 1 move, 2 up; x, y as fractions of the window.
+  void push_touch(long long finger, float x, float y, int phase);
+  void push_quit();
+  void resize_window(int w, int h);
+
+ private:
+  struct Impl;
+  explicit Desktop(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+// Sound through the mixer: clips decoded once per asset path, one mixer
+// channel per playing sound. A source's own clip plays on its "main" channel
+// (play() restarts it from the beginning); one-shots take extra channels and
+// play over it. is_playing() asks the mixer about the main channel.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/audio/audio_backend.hpp"
+
+struct Mix_Chunk;
+
+namespace engine {
+
+class Engine;
+
+class MixerAudio : public AudioBackend {
+ public:
+  // Opens the sound device. With none (or a mixer that fails to open) writes
+  // one log line saying sounds stay recorded and returns nullptr: the engine
+  // keeps its RecordingAudio.
+  static std::unique_ptr<MixerAudio> open(Engine& e);
+  ~MixerAudio() override;
+  MixerAudio(const MixerAudio&) = delete;
+  MixerAudio& operator=(const MixerAudio&) = delete;
+
+  void play(const PlayRequest& req) override;
+  void stop(const AudioSource& src) override;
+  bool is_playing(const AudioSource& src) const override;
+  void set_listener_enabled(bool on) override;
+  // Follows the main camera's listener switch and frees finished channels.
+  void update(double unscaled_now) override;
+  void forget(const AudioSource& src) override;
+
+  // What the mixer does for a source now: channels sounding for it and the
+  // loudest volume it is mixed at (0..1; 0 when muted by the listener).
+  struct Sounding {
+    int channels = 0;
+    float volume = 0;
+  };
+  Sounding sounding(const AudioSource& src) const;
+  const char* driver() const;
+
+ private:
+  explicit MixerAudio(Engine& e);
+  Mix_Chunk* chunk(const AudioClip& clip);
+  int free_channel();
+  void apply_volume(int channel);
+
+  struct Voice {
+    const AudioSource* source = nullptr;
+    bool main = false;
+    bool audible = true;
+    float volume = 1;  // requested, 0..1
+  };
+  Engine& engine_;
+  std::vector<Voice> voices_;  // index = mixer channel
+  std::unordered_map<std::string, Mix_Chunk*> chunks_;
+  bool listener_ = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,130 @@
+// Sound through the mixer, on SDL's dummy audio driver (no speaker needed):
+// what the mixer's channels do for each source operation, and the fallback
+// to recorded playback when there is no device at all.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "platform/sdl/mixer_audio.hpp"
+#include "sdl/sdl_world.hpp"
+
+namespace sdltest {
+namespace {
+
+class MixerTest : public SdlWorld {
+ public:
+  std::unique_ptr<engine::MixerAudio> mixer;
+
+  void SetUp() override {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SdlWorld::SetUp();
+    fs::create_directories(root / "assets" / "sounds");
+    write_wav(root / "assets" / "sounds" / "long.wav", 3);
+    write_wav(root / "assets" / "sounds" / "blip.wav", 2);
+    std::ofstream(root / "assets" / "sounds" / "bad.wav") << "not a sound at all";
+  }
+  void TearDown() override {
+    SdlWorld::TearDown();  // the engine's sources let go of the mixer first
+    mixer.reset();
+  }
+
+  void open_mixer() {
+    mixer = engine::MixerAudio::open(*e);
+    ASSERT_TRUE(mixer) << "the dummy audio driver opens";
+    e->set_audio(mixer.get());
+  }
+  engine::AudioSource& source(const char* path) {
+    return *e->find_path(path)->get<engine::AudioSource>();
+  }
+};
+
+const char* kSources =
+    R"({"name": "Music", "components": [{"type": "AudioSource", "clip": "sounds/long.wav", "volume": 0.5, "loop": true}]},
+       {"name": "Quiet", "components": [{"type": "AudioSource", "clip": "sounds/long.wav", "mute": true}]},
+       {"name": "Off", "components": [{"type": "AudioSource", "clip": "sounds/long.wav", "enabled": false}]},
+       {"name": "Bad", "components": [{"type": "AudioSource", "clip": "sounds/bad.wav"}]})";
+
+TEST_F(MixerTest, SourcesPlayRestartLayerAndStopOnMixerChannels) {
+  open_mixer();
+  scene(kSources);
+  auto& music = source("/Music");
+  EXPECT_FALSE(music.is_playing());
+
+  music.play();
+  EXPECT_TRUE(music.is_playing());
+  EXPECT_EQ(mixer->sounding(music).channels, 1);
+  EXPECT_NEAR(mixer->sounding(music).volume, 0.5f, 0.01f);
+
+  music.play_one_shot(e->assets().clip("sounds/blip.wav"));
+  EXPECT_EQ(mixer->sounding(music).channels, 2) << "a one-shot plays over the clip";
+  music.play();
+  EXPECT_EQ(mixer->sounding(music).channels, 2) << "play restarts the clip, it does not add one";
+  EXPECT_TRUE(music.is_playing());
+
+  music.stop();
+  EXPECT_FALSE(music.is_playing());
+  EXPECT_EQ(mixer->sounding(music).channels, 0) << "stop silences the one-shot too";
+}
+
+TEST_F(MixerTest, MutedDisabledAndListenerOffAreSilent) {
+  open_mixer();
+  scene(kSources);
+  auto& quiet = source("/Quiet");
+  quiet.play();
+  EXPECT_TRUE(quiet.is_playing());
+  EXPECT_EQ(mixer->sounding(quiet).volume, 0.0f) << "muted: plays at volume 0";
+
+  auto& off = source("/Off");
+  off.play();
+  EXPECT_EQ(mixer->sounding(off).channels, 0) << "a disabled source does not play";
+
+  auto& music = source("/Music");
+  music.play();
+  auto* cam = e->main_camera();
+  cam->listenerEnabled = false;
+  e->step();
+  EXPECT_TRUE(music.is_playing());
+  EXPECT_EQ(mixer->sounding(music).volume, 0.0f) << "the listener switch mutes what plays";
+  cam->listenerEnabled = true;
+  e->step();
+  EXPECT_NEAR(mixer->sounding(music).volume, 0.5f, 0.01f);
+}
+
+TEST_F(MixerTest, UndecodableClipIsLoggedOnceAndNothingPlays) {
+  open_mixer();
+  scene(kSources);
+  auto& bad = source("/Bad");
+  bad.play();
+  bad.play();
+  EXPECT_FALSE(bad.is_playing());
+  int lines = 0;
+  for (const std::string& l : engine::log().lines())
+    lines += l.find("sounds/bad.wav") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+}
+
+TEST_F(MixerTest, NoSoundDeviceKeepsRecordedPlaybackAndSaysSoOnce) {
+  const char* before = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = before ? before : "";
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  auto none = engine::MixerAudio::open(*e);
+  if (saved.empty())
+    ::unsetenv("SDL_AUDIODRIVER");
+  else
+    ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  EXPECT_FALSE(none);
+  int lines = 0;
+  for (const std::string& l : engine::log().lines())
+    lines += l.find("no sound device") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  // The engine keeps recording what would be heard.
+  scene(kSources);
+  source("/Music").play();
+  EXPECT_TRUE(source("/Music").is_playing());
+  EXPECT_EQ(static_cast<engine::RecordingAudio&>(e->audio()).events().size(), 1u);
+}
+
+}  // namespace
+}  // namespace sdltest
