@@ -76,9 +76,11 @@ inline void register_bench_scripts() {
 
 inline std::string object_json(int g, int k) {
   const std::string name = "\"name\": \"O" + std::to_string(k) + "\"";
-  const std::string pos = "\"position\": [" + std::to_string(k % 5) + ", " + std::to_string(k / 5) + "]";
-  std::string comps = "{\"type\": \"SpriteRenderer\", \"color\": [1, 0.5, 0.25, 1], \"sortingOrder\": " +
-                      std::to_string(k) + "}, {\"type\": \"BoxCollider\", \"size\": [1, 1]}";
+  const std::string pos =
+      "\"position\": [" + std::to_string(k % 5) + ", " + std::to_string(k / 5) + "]";
+  std::string comps =
+      "{\"type\": \"SpriteRenderer\", \"color\": [1, 0.5, 0.25, 1], \"sortingOrder\": " +
+      std::to_string(k) + "}, {\"type\": \"BoxCollider\", \"size\": [1, 1]}";
   if (k < 5) {
     // 5 scripts a group: 460 movers, 20 tickers (groups 0..3), 20 waiters (groups 4..7).
     if (g < 4)
@@ -90,8 +92,11 @@ inline std::string object_json(int g, int k) {
   } else if (k == 5 && g % 10 == 0) {
     comps += ", {\"type\": \"RigidBody\", \"gravityScale\": 0, \"velocity\": [0.1, 0]}";
   } else if (k == 6 && g % 10 == 0) {
-    comps += ", {\"type\": \"Animator\", \"defaultState\": \"Pulse\", \"states\": [{\"name\": \"Pulse\", "
-             "\"loop\": true, \"tracks\": [{\"property\": \"scale\", \"keys\": [[0, 1], [0.5, 1.2], [1, 1]]}]}]}";
+    comps +=
+        ", {\"type\": \"Animator\", \"defaultState\": \"Pulse\", \"states\": [{\"name\": "
+        "\"Pulse\", "
+        "\"loop\": true, \"tracks\": [{\"property\": \"scale\", \"keys\": [[0, 1], [0.5, 1.2], [1, "
+        "1]]}]}]}";
   }
   return "{" + name + ", " + pos + ", \"components\": [" + comps + "]}";
 }
@@ -99,11 +104,12 @@ inline std::string object_json(int g, int k) {
 // Writes the scene file and returns its path.
 inline fs::path write_scene(const fs::path& dir) {
   std::string s = "{\"name\": \"bench\", \"objects\": [\n";
-  s += "{\"name\": \"Main Camera\", \"tag\": \"MainCamera\", \"position\": [0, 0, -10], \"components\": "
+  s += "{\"name\": \"Main Camera\", \"tag\": \"MainCamera\", \"position\": [0, 0, -10], "
+       "\"components\": "
        "[{\"type\": \"Camera\", \"orthographicSize\": 5}]},\n";
   for (int g = 0; g < 100; ++g) {
-    s += "{\"name\": \"G" + std::to_string(g) + "\", \"position\": [" + std::to_string(g % 10) + ", " +
-         std::to_string(g / 10) + "], \"children\": [\n";
+    s += "{\"name\": \"G" + std::to_string(g) + "\", \"position\": [" + std::to_string(g % 10) +
+         ", " + std::to_string(g / 10) + "], \"children\": [\n";
     for (int k = 0; k < 19; ++k) s += (k ? ",\n" : "") + object_json(g, k);
     s += "]}" + std::string(g < 99 ? ",\n" : "\n");
   }

@@ -66,9 +66,12 @@ std::unique_ptr<engine::Engine> warm_world(const bench::Scratch& scratch, long& 
   return e;
 }
 
-void report(benchmark::State& state, engine::Engine& e, long frames, long allocations, long load_allocations) {
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
-  state.counters["load_allocs"] = static_cast<double>(load_allocations);  // shows the counter counts
+void report(benchmark::State& state, engine::Engine& e, long frames, long allocations,
+            long load_allocations) {
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations) / static_cast<double>(frames);
+  state.counters["load_allocs"] =
+      static_cast<double>(load_allocations);  // shows the counter counts
   state.counters["routines"] = static_cast<double>(e.running_routines());
   if (!engine::log().lines().empty()) state.SkipWithError(engine::log().lines().front().c_str());
 }
@@ -97,7 +100,8 @@ void BM_FrameStepWithTaps(benchmark::State& state) {
   long frames = 0;
   const long before = g_allocations.load();
   for (auto _ : state) {
-    e->input().set_finger(0, (frames & 1) ? engine::TouchPhase::Ended : engine::TouchPhase::Began, {640, 360});
+    e->input().set_finger(0, (frames & 1) ? engine::TouchPhase::Ended : engine::TouchPhase::Began,
+                          {640, 360});
     e->step();
     ++frames;
   }

@@ -1,8 +1,8 @@
 #include "app/boot.hpp"
-#include "app/window.hpp"
 
 #include <cstdlib>
 
+#include "app/window.hpp"
 #include "platform/core/log.hpp"
 #include "platform/scene/assets.hpp"
 #include "platform/scene/scene_file.hpp"
@@ -32,8 +32,9 @@ std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
   if (opts.size_given || opts.portrait) {
     e->screen().width = opts.portrait && !opts.size_given ? opts.height : opts.width;
     e->screen().height = opts.portrait && !opts.size_given ? opts.width : opts.height;
-    e->screen().orientation = e->screen().height > e->screen().width ? engine::Orientation::Portrait
-                                                                     : engine::Orientation::LandscapeLeft;
+    e->screen().orientation = e->screen().height > e->screen().width
+                                  ? engine::Orientation::Portrait
+                                  : engine::Orientation::LandscapeLeft;
   } else {
     e->services().device().apply_screen(e->screen());
   }
@@ -46,7 +47,8 @@ std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
       list = std::make_shared<engine::BuildList>();
     }
     fs::path settings = opts.settings ? *opts.settings : cfg.assets_root / "deployment.json";
-    if (opts.settings || fs::exists(settings)) list->settings = engine::load_settings(settings, e->assets());
+    if (opts.settings || fs::exists(settings))
+      list->settings = engine::load_settings(settings, e->assets());
     e->set_build_list(list);
     if (opts.scene) {
       const int index = list->index_of(*opts.scene);

@@ -33,16 +33,31 @@ std::optional<Options> parse_options(int argc, char** argv) {
       return argv[++i];
     };
     const char* v = nullptr;
-    if (a == "--headless") o.headless = true;
-    else if (a == "--demo") o.demo = true;
-    else if (a == "--portrait") o.portrait = true;
-    else if (a == "--device-root") { if (!(v = value("a folder"))) return {}; o.device_root = v; }
-    else if (a == "--settings") { if (!(v = value("a file"))) return {}; o.settings = v; }
-    else if (a == "--assets") { if (!(v = value("a folder"))) return {}; o.assets = v; }
-    else if (a == "--scene") { if (!(v = value("a scene name or file"))) return {}; o.scene = v; }
-    else if (a == "--script") { if (!(v = value("a file or -"))) return {}; o.script = v; }
-    else if (a == "--shots") { if (!(v = value("a folder"))) return {}; o.shots = v; }
-    else if (a == "--fps") {
+    if (a == "--headless")
+      o.headless = true;
+    else if (a == "--demo")
+      o.demo = true;
+    else if (a == "--portrait")
+      o.portrait = true;
+    else if (a == "--device-root") {
+      if (!(v = value("a folder"))) return {};
+      o.device_root = v;
+    } else if (a == "--settings") {
+      if (!(v = value("a file"))) return {};
+      o.settings = v;
+    } else if (a == "--assets") {
+      if (!(v = value("a folder"))) return {};
+      o.assets = v;
+    } else if (a == "--scene") {
+      if (!(v = value("a scene name or file"))) return {};
+      o.scene = v;
+    } else if (a == "--script") {
+      if (!(v = value("a file or -"))) return {};
+      o.script = v;
+    } else if (a == "--shots") {
+      if (!(v = value("a folder"))) return {};
+      o.shots = v;
+    } else if (a == "--fps") {
       if (!(v = value("a number")) || !parse_int(v, o.fps) || o.fps < 1 || o.fps > 1000) {
         std::cerr << "pocket-riddles: --fps needs a number from 1 to 1000\n";
         return {};
@@ -52,8 +67,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       std::string s = v;
       const size_t x = s.find('x');
       if (x == std::string::npos || !parse_int(s.substr(0, x).c_str(), o.width) ||
-          !parse_int(s.substr(x + 1).c_str(), o.height) || o.width < 1 || o.height < 1 || o.width > 16384 ||
-          o.height > 16384) {
+          !parse_int(s.substr(x + 1).c_str(), o.height) || o.width < 1 || o.height < 1 ||
+          o.width > 16384 || o.height > 16384) {
         std::cerr << "pocket-riddles: --size needs WxH, e.g. 1280x720\n";
         return {};
       }

@@ -15,7 +15,7 @@ struct Options {
   std::optional<std::filesystem::path> settings;
   std::optional<std::filesystem::path> assets;
   std::optional<std::string> scene;
-  std::optional<std::string> script;  // file, or "-" for stdin
+  std::optional<std::string> script;           // file, or "-" for stdin
   std::optional<std::filesystem::path> shots;  // demo: where the screenshots go
   int fps = 60;
   int width = 1280, height = 720;

@@ -22,7 +22,8 @@ void capture_screenshot(const std::string& relative) {
   auto target = engine::world().services().sandbox().resolve(persistent(relative));
   if (!target) return;
   if (!engine::world().capture_screen) {
-    engine::log().write("screen capture: no renderer in this build, nothing written to " + target->string());
+    engine::log().write("screen capture: no renderer in this build, nothing written to " +
+                        target->string());
     return;
   }
   engine::world().capture_screen(*target);
@@ -47,7 +48,8 @@ void ClickCamera::CreateFolder() {
   if (!folder) return;
   std::error_code ec;
   if (!std::filesystem::exists(*folder)) std::filesystem::create_directories(*folder, ec);
-  if (ec) engine::log().write("ClickCamera: cannot create " + folder->string() + ": " + ec.message());
+  if (ec)
+    engine::log().write("ClickCamera: cannot create " + folder->string() + ": " + ec.message());
 }
 
 void ClickCamera::update() {

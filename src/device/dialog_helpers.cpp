@@ -7,7 +7,9 @@ namespace game {
 void dialougeC::on_enable() { AppController::isDialogue = true; }
 void dialougeC::on_disable() { AppController::isDialogue = false; }
 
-void dialogclose::Clicked(engine::Ref<engine::SceneObject> Dialouge) { Dialouge->set_active(false); }
+void dialogclose::Clicked(engine::Ref<engine::SceneObject> Dialouge) {
+  Dialouge->set_active(false);
+}
 
 void dialogclose::on_press() {
   if (ischeck) {

@@ -14,7 +14,8 @@ void PSActivate::start() {
   engine::log().write(std::string("IsSignIn ") + bool_text(board().is_authenticated()));
   if (board().is_authenticated()) return;
   engine::log().write("in SignIN");
-  board().authenticate([](bool ok) { engine::log().write(std::string("Authenticated ") + bool_text(ok)); });
+  board().authenticate(
+      [](bool ok) { engine::log().write(std::string("Authenticated ") + bool_text(ok)); });
 }
 
 void ShowLeaderBoard::on_enable() {
@@ -24,7 +25,9 @@ void ShowLeaderBoard::on_enable() {
 }
 
 void ShowLeaderBoard::describe(engine::ClassBuilder<ShowLeaderBoard>& c) {
-  c.field("id2", &ShowLeaderBoard::id2).field("temp2", &ShowLeaderBoard::temp2).method("Clicked", &ShowLeaderBoard::Clicked);
+  c.field("id2", &ShowLeaderBoard::id2)
+      .field("temp2", &ShowLeaderBoard::temp2)
+      .method("Clicked", &ShowLeaderBoard::Clicked);
 }
 
 void SoundPoolInit::start() {

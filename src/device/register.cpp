@@ -1,6 +1,5 @@
-#include "device/device_scripts.hpp"
-
 #include "device/click_camera.hpp"
+#include "device/device_scripts.hpp"
 #include "device/dialog_helpers.hpp"
 #include "device/leaderboard.hpp"
 #include "device/sound_settings.hpp"

@@ -30,7 +30,8 @@ bool Utility::isClicked_2D(engine::Ref<engine::SceneObject> C) {
   status = false;
   engine::BoxCollider* own = C->get<engine::BoxCollider>();
   if (single_touch() && engine::input().touch(0).phase == TouchPhase::Began) {
-    engine::BoxCollider* hit = engine::world().collider_at(to_world(engine::input().pointer_position()));
+    engine::BoxCollider* hit =
+        engine::world().collider_at(to_world(engine::input().pointer_position()));
     status = hit != nullptr && hit == own;
   }
   return status;

@@ -10,7 +10,8 @@ class Utility : public engine::Script {
  public:
   static inline bool status = false;  // result of the last press test
   static inline engine::TouchPhase touchPhase = engine::TouchPhase::Began;
-  static inline engine::Vec2 vector2D_getPositonVector2{};  // last world position of the single touch
+  static inline engine::Vec2
+      vector2D_getPositonVector2{};  // last world position of the single touch
 
   static bool isTouched();
   static bool isTouchedDown();

@@ -13,12 +13,13 @@ namespace engine {
 
 template <>
 struct EnumNames<TouchPhase> {
-  static constexpr std::array<const char*, 5> names{"Began", "Moved", "Stationary", "Ended", "Cancelled"};
+  static constexpr std::array<const char*, 5> names{"Began", "Moved", "Stationary", "Ended",
+                                                    "Cancelled"};
 };
 template <>
 struct EnumNames<Orientation> {
-  static constexpr std::array<const char*, 5> names{"Portrait", "PortraitUpsideDown", "LandscapeLeft",
-                                                    "LandscapeRight", "AutoRotation"};
+  static constexpr std::array<const char*, 5> names{
+      "Portrait", "PortraitUpsideDown", "LandscapeLeft", "LandscapeRight", "AutoRotation"};
 };
 
 inline PrefStore& prefs() { return world().services().prefs(); }

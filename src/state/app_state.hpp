@@ -11,8 +11,10 @@ class AppController : public engine::Script {
   static inline bool isDialogue = false;   // a dialog carrying dialougeC is open
   static inline bool _isDialogue = false;  // a dialog carrying DialogCheck is open
   static inline int levelNum = 0;          // current level, counted from 0
-  static inline engine::Ref<engine::SceneObject> UnlockObject;  // the locked level button tapped last
-  static inline engine::Ref<engine::SceneObject> videodialouge;  // the video offer to close after a coin reward
+  static inline engine::Ref<engine::SceneObject>
+      UnlockObject;  // the locked level button tapped last
+  static inline engine::Ref<engine::SceneObject>
+      videodialouge;                              // the video offer to close after a coin reward
   static inline bool RewardInterstitial = false;  // an interstitial stands in for a video
   static inline bool isMusic = true;
   static inline bool isSound = true;

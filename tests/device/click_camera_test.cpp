@@ -1,8 +1,9 @@
 // Screenshots into the camera roll: numbering across runs, the shutter's
 // 2 s guard, the gallery refresh and the scene with build index 3.
+#include "device/click_camera.hpp"
+
 #include <fstream>
 
-#include "device/click_camera.hpp"
 #include "device/device_world.hpp"
 #include "platform/image/decode.hpp"
 #include "platform/services/gallery.hpp"
@@ -15,7 +16,8 @@ std::string shutter_scene(bool shutter) {
     {"name": "Shutter", "components": [
        {"type": "SpriteRenderer"},
        {"type": "BoxCollider", "size": [2, 2]},
-       {"type": "ClickCamera", "ScreenShort": )" + (shutter ? "true" : "false") + R"(,
+       {"type": "ClickCamera", "ScreenShort": )" +
+         (shutter ? "true" : "false") + R"(,
         "sp": ["/Shutter"], "HideShow": ["/Hud"]}]},
     {"name": "Hud"}])";
 }
@@ -24,7 +26,10 @@ class ClickCameraTest : public DeviceWorld {
  protected:
   void SetUp() override {
     DeviceWorld::SetUp();
-    write_scenes({{"Menu", shutter_scene(true)}, {"Buttons", shutter_scene(false)}, {"Two", "[]"}, {"Three", "[]"}});
+    write_scenes({{"Menu", shutter_scene(true)},
+                  {"Buttons", shutter_scene(false)},
+                  {"Two", "[]"},
+                  {"Three", "[]"}});
   }
   fs::path vexa() { return root_ / "device" / "DCIM" / "vexa"; }
   int count(const std::string& needle) {

@@ -28,7 +28,8 @@ class DeviceWorld : public ::testing::Test {
     engine::Registry::instance().reset_statics();
     engine::log().clear();
     root_ = fs::temp_directory_path() /
-            ("pr-device-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            ("pr-device-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "assets" / "scenes");
   }
@@ -42,8 +43,8 @@ class DeviceWorld : public ::testing::Test {
     std::string list = "{\"scenes\": [";
     for (size_t i = 0; i < scenes.size(); ++i) {
       const std::string file = "scenes/s" + std::to_string(i) + ".json";
-      std::ofstream(root_ / "assets" / file) << "{\"name\": \"" << scenes[i].first << "\", \"objects\": " << scenes[i].second
-                                             << "}";
+      std::ofstream(root_ / "assets" / file)
+          << "{\"name\": \"" << scenes[i].first << "\", \"objects\": " << scenes[i].second << "}";
       list += (i ? ", \"" : "\"") + file + "\"";
     }
     std::ofstream(root_ / "assets" / "build.json") << list << "]}";
@@ -81,7 +82,8 @@ class DeviceWorld : public ::testing::Test {
   std::unique_ptr<engine::Engine> engine_;
 };
 
-inline const char* kCamera = R"({"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+inline const char* kCamera =
+    R"({"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
   "components": [{"type": "Camera", "orthographicSize": 5}]})";
 
 }  // namespace devtest

@@ -49,14 +49,16 @@ TEST_F(DialogHelpersTest, DialogCloseShowsTheFirstThreeAndHidesTheNextTwo) {
   auto& e = start();
   e.step();
   tap("/Panel/Close");
-  for (const char* p : {"/Panel/C0", "/Panel/C1", "/Panel/C2"}) EXPECT_TRUE(e.find_path(p)->active_self()) << p;
+  for (const char* p : {"/Panel/C0", "/Panel/C1", "/Panel/C2"})
+    EXPECT_TRUE(e.find_path(p)->active_self()) << p;
   EXPECT_FALSE(e.find_path("/Panel/C3")->active_self());
   EXPECT_FALSE(e.find_path("/Panel/Close")->active_self());
   // Two children only: the existing ones are handled and one line says what was missing.
   tap("/Short/Close");
   EXPECT_TRUE(e.find_path("/Short/D0")->active_self());
   EXPECT_TRUE(e.find_path("/Short/Close")->active_self());
-  EXPECT_TRUE(engine::log().contains("dialogclose on /Short/Close: parent has 2 children, expected 5"));
+  EXPECT_TRUE(
+      engine::log().contains("dialogclose on /Short/Close: parent has 2 children, expected 5"));
 }
 
 }  // namespace

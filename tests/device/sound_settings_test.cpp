@@ -1,6 +1,7 @@
 // The music and sound switches, the background music and the sound helpers.
-#include "device/device_world.hpp"
 #include "device/sound_settings.hpp"
+
+#include "device/device_world.hpp"
 #include "platform/audio/audio_backend.hpp"
 #include "state/app_state.hpp"
 
@@ -36,7 +37,9 @@ class SoundSettingsTest : public DeviceWorld {
     for (auto& ev : audio().events()) n += ev.source == source && ev.kind == kind;
     return n;
   }
-  std::string music_sprite() { return world().find_path("/Music")->require<engine::SpriteRenderer>().sprite->name; }
+  std::string music_sprite() {
+    return world().find_path("/Music")->require<engine::SpriteRenderer>().sprite->name;
+  }
 };
 
 TEST_F(SoundSettingsTest, MusicSwitchFollowsTheStoredValueAtStart) {
@@ -100,8 +103,9 @@ TEST_F(SoundSettingsTest, SoundOffMakesPlayAudioAndStopAudioDoNothing) {
 }
 
 TEST_F(SoundSettingsTest, DialogFlagFollowsTheLastActivationOrDeactivation) {
-  write_scenes({{"m", std::string("[") + kCamera +
-                          R"(, {"name": "A", "active": false, "components": [{"type": "dialougeC"}]},
+  write_scenes(
+      {{"m", std::string("[") + kCamera +
+                 R"(, {"name": "A", "active": false, "components": [{"type": "dialougeC"}]},
                                {"name": "B", "active": false, "components": [{"type": "dialougeC"}]}])"}});
   auto& e = start();
   e.find_path("/A")->set_active(true);
@@ -115,9 +119,11 @@ class BackgroundMusicTest : public DeviceWorld {
  protected:
   void SetUp() override {
     DeviceWorld::SetUp();
-    const std::string level = std::string("[") + kCamera +
-                              R"(, {"name": "GamePlayM", "components": [{"type": "SoundInit", "SoundClip": "sounds/music.ogg"}]}])";
-    const std::string menu = std::string("[") + kCamera + R"(, {"name": "Reset", "components": [{"type": "Audio"}]}])";
+    const std::string level =
+        std::string("[") + kCamera +
+        R"(, {"name": "GamePlayM", "components": [{"type": "SoundInit", "SoundClip": "sounds/music.ogg"}]}])";
+    const std::string menu =
+        std::string("[") + kCamera + R"(, {"name": "Reset", "components": [{"type": "Audio"}]}])";
     write_scenes({{"gameplay", level}, {"menu", menu}});
   }
   int music_sources() {

@@ -1,6 +1,7 @@
 // Pointer queries (Utility): the rule of exactly one touch, the press test
 // against the point query, and positions in world units and in pixels.
 #include "input/utility.hpp"
+
 #include "platform/engine_probe.hpp"
 
 namespace coretest {

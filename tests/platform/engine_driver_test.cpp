@@ -90,8 +90,9 @@ TEST(ValueForms, FloatsAndTexts) {
     float f;
     const char* text;
   };
-  for (const Row& r : {Row{0.1f, "0.1"}, Row{1.0f / 3, "0.33333334"}, Row{-0.0f, "0"}, Row{2.5f, "2.5"},
-                       Row{1e8f, "1e+08"}, Row{123456.79f, "123456.79"}, Row{-7, "-7"}, Row{1e-7f, "1e-07"}})
+  for (const Row& r :
+       {Row{0.1f, "0.1"}, Row{1.0f / 3, "0.33333334"}, Row{-0.0f, "0"}, Row{2.5f, "2.5"},
+        Row{1e8f, "1e+08"}, Row{123456.79f, "123456.79"}, Row{-7, "-7"}, Row{1e-7f, "1e-07"}})
     EXPECT_EQ(engine::format_float(r.f), r.text) << r.text;
   EXPECT_EQ(engine::format_string("tab\tquote\" é \x01"), R"("tab\tquote\" é \u0001")");
 }
@@ -113,8 +114,9 @@ pref "with blank"
 set-pref int coins -2
 pref coins
 )");
-  EXPECT_EQ(answers, (std::vector<std::string>{"absent", "int 15", "float 0.5", R"(text "two words")",
-                                               R"(text "hello world")", "int 3", "int -2"}));
+  EXPECT_EQ(answers,
+            (std::vector<std::string>{"absent", "int 15", "float 0.5", R"(text "two words")",
+                                      R"(text "hello world")", "int 3", "int -2"}));
   EXPECT_EQ(engine::prefs().get_int("coins"), -2);
 }
 
@@ -170,7 +172,8 @@ class DriverErrors : public DriverTest, public ::testing::WithParamInterface<Bad
 
 TEST_P(DriverErrors, NameTheLineAndEndTheRun) {
   const BadLine b = GetParam();
-  const auto answers = run("lifecycle", std::string("frames 1\n# a comment\n\n") + b.line + "\nframes 1\nscene\n");
+  const auto answers =
+      run("lifecycle", std::string("frames 1\n# a comment\n\n") + b.line + "\nframes 1\nscene\n");
   ASSERT_FALSE(answers.empty());
   EXPECT_EQ(answers.back(), std::string("error: line 4: ") + b.message);
   EXPECT_EQ(status, 2);
@@ -181,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
     Core, DriverErrors,
     ::testing::Values(
         BadLine{"bogus", "unknown command 'bogus'"}, BadLine{"frames", "usage: frames N"},
-        BadLine{"frames x", "N must be an integer, got 'x'"}, BadLine{"frames -1", "N must not be negative"},
+        BadLine{"frames x", "N must be an integer, got 'x'"},
+        BadLine{"frames -1", "N must not be negative"},
         BadLine{"advance -1", "SECONDS must not be negative"},
         BadLine{"advance nan", "SECONDS must be a number, got 'nan'"},
         BadLine{"touch 0 pressed 1 1",
@@ -217,9 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
 // after a bad line, 0 after `quit` (later lines do not run).
 TEST(DriverProgram, ExitStatusAndStreams) {
   TempDir scratch, device;
-  const std::vector<std::string> args = {"--device-root", device.path().string(), "--scene",
-                                         (fixtures() / "game" / "pointer.json").string(), "--assets",
-                                         (fixtures() / "game").string(), "--script", "-"};
+  const std::vector<std::string> args = {
+      "--device-root", device.path().string(),
+      "--scene",       (fixtures() / "game" / "pointer.json").string(),
+      "--assets",      (fixtures() / "game").string(),
+      "--script",      "-"};
   ExeRun r = run_driver_exe(args, "scene\nset-pref int coins 3\nbogus\npref coins\n", scratch);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "pointer\nerror: line 3: unknown command 'bogus'\n");
@@ -228,8 +234,8 @@ TEST(DriverProgram, ExitStatusAndStreams) {
   r = run_driver_exe(args, "pref coins\nquit\nbogus\n", scratch);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "int 3\n");  // the store kept the write of the first run
-  r = run_driver_exe({"--scene", "no-such-scene", "--assets", (fixtures() / "game").string(), "--device-root",
-                      device.path().string()},
+  r = run_driver_exe({"--scene", "no-such-scene", "--assets", (fixtures() / "game").string(),
+                      "--device-root", device.path().string()},
                      "", scratch);
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("no-such-scene"), std::string::npos) << r.err;

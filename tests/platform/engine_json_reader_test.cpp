@@ -12,18 +12,20 @@ namespace {
 using engine::json::Document;
 
 TEST(JsonReader, ReadsWhatTheLibraryReads) {
-  for (const char* text : {
-           R"({"name": "a", "objects": [], "comment": ""})",
-           R"([1, -1, 0, -0, 2.5, -0.125, 1e3, 2E-2, 6.02e+23, 9223372036854775807, 9223372036854775808, -9223372036854775808])",
-           R"(["plain", "tab\tnew\nquote\"back\\slash\/", "\u00e9\u4e2d\ud83d\ude00", "", "é raw"])",
-           R"({"t": true, "f": false, "n": null, "nested": {"a": [{"b": [[], {}]}]}})",
-           " \n\t {\r\n \"spaced\" :\n[ 1 ,2 ] } \n",
-           "0",
-           R"("just a text")",
-           // Decimals, short ones on the reader's fast path and long ones off it: the same doubles.
-           "[0.1, 0.3, 0.05, -0.5, 123.456, 0.000000000000000000001, 999999999999999.9, 1.000000000000001, "
-           "3.14159265358979323846, 0.1e1, -0.0, 12345678901234567890.5]",
-       }) {
+  for (
+      const char* text : {
+          R"({"name": "a", "objects": [], "comment": ""})",
+          R"([1, -1, 0, -0, 2.5, -0.125, 1e3, 2E-2, 6.02e+23, 9223372036854775807, 9223372036854775808, -9223372036854775808])",
+          R"(["plain", "tab\tnew\nquote\"back\\slash\/", "\u00e9\u4e2d\ud83d\ude00", "", "é raw"])",
+          R"({"t": true, "f": false, "n": null, "nested": {"a": [{"b": [[], {}]}]}})",
+          " \n\t {\r\n \"spaced\" :\n[ 1 ,2 ] } \n",
+          "0",
+          R"("just a text")",
+          // Decimals, short ones on the reader's fast path and long ones off it: the same doubles.
+          "[0.1, 0.3, 0.05, -0.5, 123.456, 0.000000000000000000001, 999999999999999.9, "
+          "1.000000000000001, "
+          "3.14159265358979323846, 0.1e1, -0.0, 12345678901234567890.5]",
+      }) {
     Document d{std::string(text)};
     EXPECT_EQ(d.to_library(d.root()), nlohmann::json::parse(text)) << text;
   }
@@ -82,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"[tru]", "line 1, column 2: expected a value, got 't'"},
         Bad{"[1] // note", "line 1, column 5: text after the end of the document"},
         Bad{"{} {}", "line 1, column 4: text after the end of the document"},
-        Bad{"[\"a\tb\"]", "line 1, column 4: a control character in a string (write it as an escape)"},
+        Bad{"[\"a\tb\"]",
+            "line 1, column 4: a control character in a string (write it as an escape)"},
         Bad{"[\"a\\xb\"]", "line 1, column 5: unknown escape \\x"},
         Bad{"[\"\\u12g4\"]", "line 1, column 7: \\u needs four hex digits"},
         Bad{"[\"\\ud800\"]", "line 1, column 9: an unpaired UTF-16 surrogate"},
@@ -90,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"[\"open", "line 1, column 2: a string without its closing quote"},
         Bad{"[1e400]", "line 1, column 2: number out of range"},
         // Nesting is bounded so that a hostile file cannot exhaust the stack.
-        Bad{std::string(300, '[') + std::string(300, ']'), "line 1, column 257: nested too deep", false}),
+        Bad{std::string(300, '[') + std::string(300, ']'), "line 1, column 257: nested too deep",
+            false}),
     [](const auto& info) { return "row" + std::to_string(info.index); });
 
 }  // namespace

@@ -144,7 +144,8 @@ class FailurePolicy : public CoreWorld, public ::testing::WithParamInterface<con
     engine::log().clear();
     load(R"({"name": "t", "objects": [
       {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera"}]},
-      {"name": "X", "components": [{"type": "Probe", "updates": true, "failIn": ")" + fail_in + R"("},
+      {"name": "X", "components": [{"type": "Probe", "updates": true, "failIn": ")" +
+         fail_in + R"("},
                                    {"type": "BoxCollider", "size": [2, 2]}]},
       {"name": "Y", "components": [{"type": "Probe", "updates": true}]}]})");
     eng->run_frames(2);
@@ -168,12 +169,14 @@ TEST_P(FailurePolicy, OneLinePerFailingCallAndTheRestGoesOn) {
   EXPECT_EQ(with_failure, baseline);
   const std::string suffix = "X." + call;
   const auto calls = std::count_if(baseline.begin(), baseline.end(), [&](const std::string& e) {
-    return e.size() > suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return e.size() > suffix.size() &&
+           e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0;
   });
   ASSERT_GT(calls, 0);
   EXPECT_EQ(static_cast<long>(engine::log().lines().size()), calls);
-  EXPECT_EQ(static_cast<long>(log_count("Exception in Probe." + call + " on /X: probe fails in " + call)),
-            calls);
+  EXPECT_EQ(
+      static_cast<long>(log_count("Exception in Probe." + call + " on /X: probe fails in " + call)),
+      calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, FailurePolicy,
@@ -197,8 +200,9 @@ TEST_F(CoreWorld, FailingTimedAndBoundCallsAreLoggedAndTheNextRuns) {
   eng->step();
   comp<engine::UiButton>("/Canvas/Go").click();
   EXPECT_EQ(take(), (Events{"f2 P.ping", "f2 P.say after"}));
-  EXPECT_EQ(engine::log().lines(), (std::vector<std::string>{"Exception in Probe.Boom on /P: boom",
-                                                             "Exception in Probe.Boom on /P: boom"}));
+  EXPECT_EQ(engine::log().lines(),
+            (std::vector<std::string>{"Exception in Probe.Boom on /P: boom",
+                                      "Exception in Probe.Boom on /P: boom"}));
 }
 
 }  // namespace

@@ -36,44 +36,59 @@ TEST_P(PointQuery, ReportsTheTopColliderInDrawOrder) {
   EXPECT_EQ(c ? c->object().name : std::string(), r.hit) << r.what;
 }
 
-#define BOX(name, extra) \
-  R"({"name": ")" name R"(", )" extra R"(, "components": [{"type": "BoxCollider", "size": [2, 2]}]})"
-#define SPRITE_BOX(name, extra, renderer)                                                          \
+#define BOX(name, extra)              \
+  R"({"name": ")" name R"(", )" extra \
+  R"(, "components": [{"type": "BoxCollider", "size": [2, 2]}]})"
+#define SPRITE_BOX(name, extra, renderer)                                                        \
   R"({"name": ")" name R"(", )" extra R"(, "components": [{"type": "SpriteRenderer", )" renderer \
   R"(}, {"type": "BoxCollider", "size": [2, 2]}]})"
 
 INSTANTIATE_TEST_SUITE_P(
     Core, PointQuery,
     ::testing::Values(
-        PointRow{"higher order wins", SPRITE_BOX("A", R"("tag": "a")", R"("sortingOrder": 0)") "," SPRITE_BOX(
-                                          "B", R"("tag": "b")", R"("sortingOrder": 1)"),
-                 {0, 0}, "B"},
+        PointRow{"higher order wins",
+                 SPRITE_BOX("A", R"("tag": "a")", R"("sortingOrder": 0)") "," SPRITE_BOX(
+                     "B", R"("tag": "b")", R"("sortingOrder": 1)"),
+                 {0, 0},
+                 "B"},
         PointRow{"a later layer wins over order",
                  SPRITE_BOX("A", R"("tag": "a")", R"("sortingLayer": "Front")") "," SPRITE_BOX(
                      "B", R"("tag": "b")", R"("sortingOrder": 5)"),
-                 {0, 0}, "A"},
-        PointRow{"same layer and order: the nearer z", BOX("A", R"("position": [0, 0, 1])") "," BOX(
-                                                            "B", R"("position": [0, 0, -1])"),
-                 {0, 0}, "B"},
+                 {0, 0},
+                 "A"},
+        PointRow{"same layer and order: the nearer z",
+                 BOX("A", R"("position": [0, 0, 1])") "," BOX("B", R"("position": [0, 0, -1])"),
+                 {0, 0},
+                 "B"},
         PointRow{"the edge counts", BOX("A", R"("tag": "a")"), {1, 1}, "A"},
         PointRow{"just outside", BOX("A", R"("tag": "a")"), {1.001f, 0}, ""},
         PointRow{"an inactive object is not hit",
                  SPRITE_BOX("A", R"("tag": "a")", R"("sortingOrder": 0)") "," SPRITE_BOX(
                      "B", R"("active": false)", R"("sortingOrder": 1)"),
-                 {0, 0}, "A"},
-        PointRow{"a disabled collider is not hit",
-                 BOX("A", R"("tag": "a")") R"(, {"name": "B", "components": [{"type": "SpriteRenderer", "sortingOrder": 3},
+                 {0, 0},
+                 "A"},
+        PointRow{
+            "a disabled collider is not hit",
+            BOX("A",
+                R"("tag": "a")") R"(, {"name": "B", "components": [{"type": "SpriteRenderer", "sortingOrder": 3},
                    {"type": "BoxCollider", "size": [2, 2], "enabled": false}]})",
-                 {0, 0}, "A"},
-        PointRow{"no renderer: Default layer, order 0",
-                 BOX("A", R"("tag": "a")") "," SPRITE_BOX("B", R"("tag": "b")", R"("sortingOrder": -1)"),
-                 {0, 0}, "A"},
-        PointRow{"offset and size follow the scale",
-                 R"({"name": "A", "position": [2, 0], "scale": 2, "components": [{"type": "BoxCollider", "size": [1, 1], "offset": [0.5, 0]}]})",
-                 {3.9f, 0}, "A"},
-        PointRow{"offset and size follow the scale (outside)",
-                 R"({"name": "A", "position": [2, 0], "scale": 2, "components": [{"type": "BoxCollider", "size": [1, 1], "offset": [0.5, 0]}]})",
-                 {1.9f, 0}, ""}),
+            {0, 0},
+            "A"},
+        PointRow{
+            "no renderer: Default layer, order 0",
+            BOX("A", R"("tag": "a")") "," SPRITE_BOX("B", R"("tag": "b")", R"("sortingOrder": -1)"),
+            {0, 0},
+            "A"},
+        PointRow{
+            "offset and size follow the scale",
+            R"({"name": "A", "position": [2, 0], "scale": 2, "components": [{"type": "BoxCollider", "size": [1, 1], "offset": [0.5, 0]}]})",
+            {3.9f, 0},
+            "A"},
+        PointRow{
+            "offset and size follow the scale (outside)",
+            R"({"name": "A", "position": [2, 0], "scale": 2, "components": [{"type": "BoxCollider", "size": [1, 1], "offset": [0.5, 0]}]})",
+            {1.9f, 0},
+            ""}),
     [](const auto& info) { return "row" + std::to_string(info.index); });
 
 struct OverlapRow {
@@ -102,14 +117,15 @@ TEST_P(Overlap, BoxesThatOnlyTouchOverlap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Core, Overlap,
-    ::testing::Values(OverlapRow{"apart", {0, 0}, {1, 1}, {2, 0}, {1, 1}, 1, false},
-                      OverlapRow{"sides touch", {0, 0}, {1, 1}, {1, 0}, {1, 1}, 1, true},
-                      OverlapRow{"corners touch", {0, 0}, {1, 1}, {1, 1}, {1, 1}, 1, true},
-                      OverlapRow{"just apart", {0, 0}, {1, 1}, {1.01f, 0}, {1, 1}, 1, false},
-                      OverlapRow{"overlapping", {0, 0}, {1, 1}, {0.5f, 0.5f}, {1, 1}, 1, true},
-                      OverlapRow{"one inside the other", {0, 0}, {4, 4}, {0.5f, 0}, {1, 1}, 1, true},
-                      OverlapRow{"a mirrored box keeps its size", {0, 0}, {1, 1}, {1, 0}, {1, 1}, -1, true},
-                      OverlapRow{"a scaled box grows", {0, 0}, {1, 1}, {1.4f, 0}, {1, 1}, 2, true}));
+    ::testing::Values(
+        OverlapRow{"apart", {0, 0}, {1, 1}, {2, 0}, {1, 1}, 1, false},
+        OverlapRow{"sides touch", {0, 0}, {1, 1}, {1, 0}, {1, 1}, 1, true},
+        OverlapRow{"corners touch", {0, 0}, {1, 1}, {1, 1}, {1, 1}, 1, true},
+        OverlapRow{"just apart", {0, 0}, {1, 1}, {1.01f, 0}, {1, 1}, 1, false},
+        OverlapRow{"overlapping", {0, 0}, {1, 1}, {0.5f, 0.5f}, {1, 1}, 1, true},
+        OverlapRow{"one inside the other", {0, 0}, {4, 4}, {0.5f, 0}, {1, 1}, 1, true},
+        OverlapRow{"a mirrored box keeps its size", {0, 0}, {1, 1}, {1, 0}, {1, 1}, -1, true},
+        OverlapRow{"a scaled box grows", {0, 0}, {1, 1}, {1.4f, 0}, {1, 1}, 2, true}));
 
 // g > 0 falls with g × 9.81 units/s²; none, a negative scale or a kinematic
 // body stays where it is.
@@ -124,7 +140,8 @@ TEST_F(CoreWorld, RigidBodiesFallWithTheirGravityScale) {
   EXPECT_NEAR(comp<engine::RigidBody>("/Two").velocity.y, -a * t, 1e-3);
   // Integrated per frame: within one frame's step of the exact fall.
   EXPECT_NEAR(obj("/Two").position().y, 10 - a * t * t / 2, a * t * dt);
-  for (const char* still : {"/Zero", "/Negative", "/Kinematic"}) EXPECT_EQ(obj(still).position().y, 10) << still;
+  for (const char* still : {"/Zero", "/Negative", "/Kinematic"})
+    EXPECT_EQ(obj(still).position().y, 10) << still;
   eng->set_time_scale(0);
   const float y = obj("/Two").position().y;
   eng->run_frames(10);
@@ -162,7 +179,8 @@ TEST_P(CameraConversions, ScreenAndWorldMeet) {
 
 INSTANTIATE_TEST_SUITE_P(Core, CameraConversions,
                          ::testing::Values(CameraRow{{0, 0, -10}, 5, 0, {640, 360}, {0, 0}},
-                                           CameraRow{{0, 0, -10}, 5, 0, {1280, 720}, {80.0f / 9, 5}},
+                                           CameraRow{
+                                               {0, 0, -10}, 5, 0, {1280, 720}, {80.0f / 9, 5}},
                                            CameraRow{{0, 0, -10}, 5, 0, {0, 0}, {-80.0f / 9, -5}},
                                            CameraRow{{3, -2, -10}, 5, 0, {640, 360}, {3, -2}},
                                            CameraRow{{0, 0, -10}, 2, 1, {1280, 0}, {2, -2}},
@@ -183,7 +201,7 @@ TEST_F(CoreWorld, MainCameraIsTheTaggedActiveOne) {
 struct LayoutRow {
   const char* what;
   int screen_w, screen_h;
-  const char* element;  // keys of the element under the canvas
+  const char* element;    // keys of the element under the canvas
   engine::Rect expected;  // pixels, origin bottom-left
 };
 
@@ -197,29 +215,52 @@ TEST_P(CanvasLayout, PlacesRectsOnTheScreen) {
   make();
   eng->screen().width = r.screen_w;
   eng->screen().height = r.screen_h;
-  load(std::string(R"({"name": "t", "objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
-      "children": [{"name": "E", )") + r.element + R"(, "children": [{"name": "Inner", "anchor": [1, 1], "size": [20, 10]}]}]}]})");
+  load(std::string(
+           R"({"name": "t", "objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+      "children": [{"name": "E", )") +
+       r.element + R"(, "children": [{"name": "Inner", "anchor": [1, 1], "size": [20, 10]}]}]}]})");
   const engine::Rect got = comp<engine::Canvas>("/Canvas").screen_rect_of(obj("/Canvas/E"));
-  EXPECT_EQ(got, r.expected) << r.what << ": got " << got.x << " " << got.y << " " << got.w << " " << got.h;
+  EXPECT_EQ(got, r.expected) << r.what << ": got " << got.x << " " << got.y << " " << got.w << " "
+                             << got.h;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Core, CanvasLayout,
-    ::testing::Values(
-        LayoutRow{"centred", 1280, 720, R"("position": [0, -200], "size": [200, 80])", {540, 120, 200, 80}},
-        LayoutRow{"bottom-left anchor", 1280, 720, R"("position": [100, 50], "size": [200, 80], "anchor": [0, 0])",
-                  {0, 10, 200, 80}},
-        LayoutRow{"top-right anchor", 1280, 720, R"("position": [-100, -40], "size": [200, 80], "anchor": [1, 1])",
-                  {1080, 640, 200, 80}},
-        LayoutRow{"twice the reference: everything doubles", 2560, 1440,
-                  R"("position": [0, -200], "size": [200, 80])", {1080, 240, 400, 160}},
-        LayoutRow{"a taller screen: scaled by the width, more room above and below", 1280, 1440,
-                  R"("position": [0, -200], "size": [200, 80], "anchor": [0.5, 0])", {540, -240, 200, 80}},
-        LayoutRow{"the element's scale", 1280, 720, R"("size": [200, 80], "scale": 0.5)", {590, 340, 100, 40}}),
+    ::testing::Values(LayoutRow{"centred",
+                                1280,
+                                720,
+                                R"("position": [0, -200], "size": [200, 80])",
+                                {540, 120, 200, 80}},
+                      LayoutRow{"bottom-left anchor",
+                                1280,
+                                720,
+                                R"("position": [100, 50], "size": [200, 80], "anchor": [0, 0])",
+                                {0, 10, 200, 80}},
+                      LayoutRow{"top-right anchor",
+                                1280,
+                                720,
+                                R"("position": [-100, -40], "size": [200, 80], "anchor": [1, 1])",
+                                {1080, 640, 200, 80}},
+                      LayoutRow{"twice the reference: everything doubles",
+                                2560,
+                                1440,
+                                R"("position": [0, -200], "size": [200, 80])",
+                                {1080, 240, 400, 160}},
+                      LayoutRow{"a taller screen: scaled by the width, more room above and below",
+                                1280,
+                                1440,
+                                R"("position": [0, -200], "size": [200, 80], "anchor": [0.5, 0])",
+                                {540, -240, 200, 80}},
+                      LayoutRow{"the element's scale",
+                                1280,
+                                720,
+                                R"("size": [200, 80], "scale": 0.5)",
+                                {590, 340, 100, 40}}),
     [](const auto& info) { return "row" + std::to_string(info.index); });
 
 TEST_F(CoreWorld, NestedRectsAnchorToTheirParentsRect) {
-  load(R"({"name": "t", "objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+  load(
+      R"({"name": "t", "objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
     {"name": "Panel", "size": [400, 200], "scale": 2, "children": [
       {"name": "Corner", "anchor": [1, 1], "position": [-10, -10], "size": [20, 10]}]}]}]})");
   // Panel: 800x400 around the screen's centre, top-right corner (1040, 560);

@@ -39,7 +39,8 @@ class Probe : public engine::Script {
   engine::Ref<engine::SceneObject> other;
 
   void record(const std::string& what) {
-    events.push_back("f" + std::to_string(engine::time().frameCount) + " " + object().name + "." + what);
+    events.push_back("f" + std::to_string(engine::time().frameCount) + " " + object().name + "." +
+                     what);
   }
   void hook(const char* call) {
     record(call);
@@ -315,7 +316,8 @@ struct Transcript {
         continue;
       }
       t.script.push_back(line);
-      if (line.find_first_not_of(" \t") != std::string::npos && line[line.find_first_not_of(" \t")] != '#') {
+      if (line.find_first_not_of(" \t") != std::string::npos &&
+          line[line.find_first_not_of(" \t")] != '#') {
         last_cmd = line;
         last_line = line_no;
       }

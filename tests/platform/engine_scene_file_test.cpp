@@ -16,7 +16,8 @@ constexpr const char* kWriter =
     R"({"name": "1", "components": [{"type": "PrefController", "IsUnlocked": true}], "children": [{"name": "Lock"}]})";
 
 std::string scene(const std::string& objects, const std::string& name = "menu") {
-  return R"({"name": ")" + name + R"(", "objects": [)" + std::string(kWriter) + ", " + objects + "]}";
+  return R"({"name": ")" + name + R"(", "objects": [)" + std::string(kWriter) + ", " + objects +
+         "]}";
 }
 
 struct BadRow {
@@ -41,7 +42,9 @@ TEST_P(BadFiles, OneErrorAndTheDriverExitsWith2) {
   const auto err_lines = split_lines(run.err);
   ASSERT_EQ(err_lines.size(), 1u) << r.what << "\n" << run.err;
   EXPECT_EQ(err_lines[0].rfind("error: ", 0), 0u) << err_lines[0];
-  for (auto& m : r.mentions) EXPECT_NE(err_lines[0].find(m), std::string::npos) << r.what << ": no '" << m << "' in\n" << err_lines[0];
+  for (auto& m : r.mentions)
+    EXPECT_NE(err_lines[0].find(m), std::string::npos) << r.what << ": no '" << m << "' in\n"
+                                                       << err_lines[0];
   engine::PrefStore store(device.path() / "prefs.db");
   EXPECT_FALSE(store.has_key("1")) << r.what;
 }
@@ -49,52 +52,79 @@ TEST_P(BadFiles, OneErrorAndTheDriverExitsWith2) {
 INSTANTIATE_TEST_SUITE_P(
     Core, BadFiles,
     ::testing::Values(
-        BadRow{"syntax error", {{"scene.json", R"({"name": "menu", "objects": [{"name": "A",, }]})"}},
+        BadRow{"syntax error",
+               {{"scene.json", R"({"name": "menu", "objects": [{"name": "A",, }]})"}},
                {"scene.json", "syntax error", "line 1, column 43"}},
-        BadRow{"unknown component type",
-               {{"scene.json", scene(R"({"name": "Root", "children": [{"name": "Kid", "components": [{"type": "Sprite"}]}]})")}},
-               {"scene.json", "/Root/Kid", "unknown component type \"Sprite\""}},
-        BadRow{"unknown field",
-               {{"scene.json", scene(R"({"name": "Root", "components": [{"type": "SpriteRenderer", "colour": [1, 0, 0]}]})")}},
-               {"scene.json", "/Root", "SpriteRenderer.colour", "unknown field"}},
-        BadRow{"unknown object key", {{"scene.json", scene(R"({"name": "Root", "positon": [1, 2]})")}},
+        BadRow{
+            "unknown component type",
+            {{"scene.json",
+              scene(
+                  R"({"name": "Root", "children": [{"name": "Kid", "components": [{"type": "Sprite"}]}]})")}},
+            {"scene.json", "/Root/Kid", "unknown component type \"Sprite\""}},
+        BadRow{
+            "unknown field",
+            {{"scene.json",
+              scene(
+                  R"({"name": "Root", "components": [{"type": "SpriteRenderer", "colour": [1, 0, 0]}]})")}},
+            {"scene.json", "/Root", "SpriteRenderer.colour", "unknown field"}},
+        BadRow{"unknown object key",
+               {{"scene.json", scene(R"({"name": "Root", "positon": [1, 2]})")}},
                {"scene.json", "/Root", "unknown key \"positon\""}},
-        BadRow{"wrong value type",
-               {{"scene.json", scene(R"({"name": "Cam", "components": [{"type": "Camera", "orthographicSize": "big"}]})")}},
-               {"scene.json", "/Cam", "Camera.orthographicSize", "expected a number, got a string"}},
-        BadRow{"wrong type of an object key", {{"scene.json", scene(R"({"name": "Root", "active": "yes"})")}},
+        BadRow{
+            "wrong value type",
+            {{"scene.json",
+              scene(
+                  R"({"name": "Cam", "components": [{"type": "Camera", "orthographicSize": "big"}]})")}},
+            {"scene.json", "/Cam", "Camera.orthographicSize", "expected a number, got a string"}},
+        BadRow{"wrong type of an object key",
+               {{"scene.json", scene(R"({"name": "Root", "active": "yes"})")}},
                {"scene.json", "/Root", "\"active\" must be true or false"}},
-        BadRow{"malformed sprite options",
-               {{"scene.json", scene(R"({"name": "Pic", "components": [{"type": "SpriteRenderer", "sprite": {"path": "a.png", "pivot": ["left", 0]}}]})")}},
-               {"scene.json", "/Pic", "SpriteRenderer.sprite", "pivot"}},
+        BadRow{
+            "malformed sprite options",
+            {{"scene.json",
+              scene(
+                  R"({"name": "Pic", "components": [{"type": "SpriteRenderer", "sprite": {"path": "a.png", "pivot": ["left", 0]}}]})")}},
+            {"scene.json", "/Pic", "SpriteRenderer.sprite", "pivot"}},
         BadRow{"a reference to nothing",
-               {{"scene.json", scene(R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+               {{"scene.json",
+                 scene(R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
                    {"name": "Go", "components": [{"type": "Button", "onClick": [{"target": "/Nope", "call": "SceneObject.SetActive", "arg": true}]}]}]})")}},
                {"scene.json", "/Canvas/Go", "Button.onClick", "no object at path \"/Nope\""}},
-        BadRow{"a reference to an object without the component",
-               {{"scene.json", scene(R"({"name": "X"}, {"name": "Go", "components": [{"type": "Button", "onClick": [{"target": "/X", "call": "AudioSource.Play"}]}]})")}},
-               {"scene.json", "/Go", "Button.onClick", "\"/X\" has no AudioSource"}},
-        BadRow{"a bound call with an argument of the wrong type",
-               {{"scene.json", scene(R"({"name": "Go", "components": [{"type": "Button", "onClick": [{"target": "/Go", "call": "SceneObject.SetActive", "arg": "no"}]}]})")}},
-               {"scene.json", "/Go", "Button.onClick", "SceneObject.SetActive", "expected a boolean"}},
+        BadRow{
+            "a reference to an object without the component",
+            {{"scene.json",
+              scene(
+                  R"({"name": "X"}, {"name": "Go", "components": [{"type": "Button", "onClick": [{"target": "/X", "call": "AudioSource.Play"}]}]})")}},
+            {"scene.json", "/Go", "Button.onClick", "\"/X\" has no AudioSource"}},
+        BadRow{
+            "a bound call with an argument of the wrong type",
+            {{"scene.json",
+              scene(
+                  R"({"name": "Go", "components": [{"type": "Button", "onClick": [{"target": "/Go", "call": "SceneObject.SetActive", "arg": "no"}]}]})")}},
+            {"scene.json", "/Go", "Button.onClick", "SceneObject.SetActive", "expected a boolean"}},
         BadRow{"a duplicate name in the build list",
                {{"build.json", R"({"scenes": ["a.json", "b.json"]})"},
                 {"a.json", scene("{\"name\": \"X\"}")},
                 {"b.json", scene("{\"name\": \"Y\"}")}},
                {"build.json", "duplicate scene name \"menu\""}},
-        BadRow{"a build list naming a missing scene", {{"build.json", R"({"scenes": ["gone.json"]})"}},
+        BadRow{"a build list naming a missing scene",
+               {{"build.json", R"({"scenes": ["gone.json"]})"}},
                {"gone.json", "cannot be read"}},
         BadRow{"settings: an unknown field",
-               {{"scene.json", scene("{\"name\": \"X\"}")}, {"deployment.json", R"({"Camera.size": 3})"}},
+               {{"scene.json", scene("{\"name\": \"X\"}")},
+                {"deployment.json", R"({"Camera.size": 3})"}},
                {"deployment.json", "\"Camera.size\"", "unknown field"}},
         BadRow{"settings: an unknown class",
-               {{"scene.json", scene("{\"name\": \"X\"}")}, {"deployment.json", R"({"Kamera.orthographicSize": 3})"}},
+               {{"scene.json", scene("{\"name\": \"X\"}")},
+                {"deployment.json", R"({"Kamera.orthographicSize": 3})"}},
                {"deployment.json", "\"Kamera.orthographicSize\"", "unknown class"}},
         BadRow{"settings: a wrong value type",
-               {{"scene.json", scene("{\"name\": \"X\"}")}, {"deployment.json", R"({"PrefController.IsUnlocked": 1})"}},
+               {{"scene.json", scene("{\"name\": \"X\"}")},
+                {"deployment.json", R"({"PrefController.IsUnlocked": 1})"}},
                {"deployment.json", "\"PrefController.IsUnlocked\"", "expected a boolean"}},
         BadRow{"settings: a syntax error",
-               {{"scene.json", scene("{\"name\": \"X\"}")}, {"deployment.json", "{\"Camera.aspect\": }"}},
+               {{"scene.json", scene("{\"name\": \"X\"}")},
+                {"deployment.json", "{\"Camera.aspect\": }"}},
                {"deployment.json", "syntax error"}}),
     [](const auto& info) { return "row" + std::to_string(info.index); });
 
@@ -104,20 +134,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CoreWorld, BadTemplatesFailTheSceneThatNamesThem) {
   TempDir assets;
   assets.write("t/two.json", R"({"objects": [{"name": "A"}, {"name": "B"}]})");
-  assets.write("t/field.json", R"({"objects": [{"name": "T", "children": [{"name": "U", "components": [{"type": "Camera", "aspect": true}]}]}]})");
-  assets.write("t/loop.json", R"({"objects": [{"name": "L", "components": [{"type": "Probe", "spawn": "t/loop.json"}]}]})");
+  assets.write(
+      "t/field.json",
+      R"({"objects": [{"name": "T", "children": [{"name": "U", "components": [{"type": "Camera", "aspect": true}]}]}]})");
+  assets.write(
+      "t/loop.json",
+      R"({"objects": [{"name": "L", "components": [{"type": "Probe", "spawn": "t/loop.json"}]}]})");
   make(assets.path());
   struct Row {
     const char* tmpl;
     std::vector<std::string> mentions;
   };
-  for (const Row& r : {Row{"t/two.json", {"exactly one root object, found 2"}},
-                       Row{"t/field.json", {"field.json", "/T/U", "Camera.aspect", "expected a number"}},
-                       Row{"t/missing.json", {"template not found: t/missing.json"}},
-                       Row{"t/loop.json", {"refers to itself"}},
-                       Row{"../outside.json", {"template not found"}}}) {
-    const std::string text = R"({"name": "s", "objects": [{"name": "Spawner", "components": [{"type": "Probe", "spawn": ")" +
-                             std::string(r.tmpl) + R"("}]}]})";
+  for (const Row& r :
+       {Row{"t/two.json", {"exactly one root object, found 2"}},
+        Row{"t/field.json", {"field.json", "/T/U", "Camera.aspect", "expected a number"}},
+        Row{"t/missing.json", {"template not found: t/missing.json"}},
+        Row{"t/loop.json", {"refers to itself"}}, Row{"../outside.json", {"template not found"}}}) {
+    const std::string text =
+        R"({"name": "s", "objects": [{"name": "Spawner", "components": [{"type": "Probe", "spawn": ")" +
+        std::string(r.tmpl) + R"("}]}]})";
     try {
       engine::parse_scene_text(text, "spawner.json", eng->assets());
       ADD_FAILURE() << r.tmpl << ": no error";
@@ -151,8 +186,12 @@ TEST_F(CoreWorld, SettingsOverrideEverySceneAndTemplate) {
   assets.write("a.json", R"({"name": "a", "objects": [
     {"name": "Cam", "components": [{"type": "Camera", "orthographicSize": 3, "aspect": 1.5}]},
     {"name": "Spawner", "components": [{"type": "Probe", "spawn": "t.json"}]}]})");
-  assets.write("t.json", R"({"objects": [{"name": "T", "components": [{"type": "Camera", "orthographicSize": 4}]}]})");
-  const fs::path settings = assets.write("deploy.json", R"({"comment": "phone build", "Camera.orthographicSize": 7, "Probe.updates": true})");
+  assets.write(
+      "t.json",
+      R"({"objects": [{"name": "T", "components": [{"type": "Camera", "orthographicSize": 4}]}]})");
+  const fs::path settings = assets.write(
+      "deploy.json",
+      R"({"comment": "phone build", "Camera.orthographicSize": 7, "Probe.updates": true})");
   app::Options o;
   o.assets = assets.path();
   o.device_root = device.path();
@@ -194,7 +233,8 @@ TEST_F(CoreWorld, ObjectKeysReachTheObjects) {
   EXPECT_EQ(r.transform.local_rotation, 45);
   EXPECT_EQ(r.transform.size, (engine::Vec2{30, 40}));
   EXPECT_EQ(r.transform.anchor, (engine::Vec2{0, 1}));
-  EXPECT_EQ(obj("/R/K").position(), (engine::Vec3{3, 6, 3}));  // world = parent + local × parent scale
+  EXPECT_EQ(obj("/R/K").position(),
+            (engine::Vec3{3, 6, 3}));  // world = parent + local × parent scale
   EXPECT_EQ(obj("/R/K").world_scale(), (engine::Vec3{6, 12, 1}));
   EXPECT_EQ(eng->scene_name(), "keys");
 }
@@ -226,7 +266,8 @@ TEST_F(CoreWorld, TheFormatDocsExamplesLoad) {
   EXPECT_TRUE(obj("/Star").active_in_hierarchy());
   EXPECT_EQ(comp<engine::Animator>("/Star").state, "Fade");
   // Settings name game classes: the game is registered by the fixture.
-  const engine::Settings s = engine::parse_settings_text(blocks.back(), "settings example", eng->assets());
+  const engine::Settings s =
+      engine::parse_settings_text(blocks.back(), "settings example", eng->assets());
   EXPECT_EQ(s.overrides.size(), 2u);
 }
 

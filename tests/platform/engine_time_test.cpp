@@ -7,12 +7,14 @@
 namespace coretest {
 namespace {
 
-constexpr const char* kOneProbe = R"({"name": "t", "objects": [{"name": "P", "components": [{"type": "Probe"}]}]})";
+constexpr const char* kOneProbe =
+    R"({"name": "t", "objects": [{"name": "P", "components": [{"type": "Probe"}]}]})";
 
 // Frame in which the first event ending with `suffix` was recorded, or -1.
 int frame_of(const std::vector<std::string>& events, const std::string& suffix) {
   for (auto& e : events)
-    if (e.size() >= suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (e.size() >= suffix.size() &&
+        e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0)
       return std::stoi(e.substr(1, e.find(' ') - 1));
   return -1;
 }

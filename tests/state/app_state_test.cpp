@@ -1,7 +1,8 @@
 // Shared state: the class-wide fields, GameManager.ResetSetting and the level
 // buttons' unlock flags in the preference store.
-#include "platform/engine_probe.hpp"
 #include "state/app_state.hpp"
+
+#include "platform/engine_probe.hpp"
 
 namespace coretest {
 namespace {
@@ -33,10 +34,13 @@ TEST_F(CoreWorld, ResetSettingAndSceneLoads) {
   std::ostringstream out;
   engine::Driver d(*eng, out);
   std::istringstream in(
-      "call GameManager.ResetSetting\nstatic GameManager.SecondsToEnd\nstatic GameManager.IsGameOver\n"
-      "static GameManager.IsWinGame\nstatic GameManager.TotalSeconds\nstatic AppController.UnlockObject\n");
+      "call GameManager.ResetSetting\nstatic GameManager.SecondsToEnd\nstatic "
+      "GameManager.IsGameOver\n"
+      "static GameManager.IsWinGame\nstatic GameManager.TotalSeconds\nstatic "
+      "AppController.UnlockObject\n");
   ASSERT_EQ(d.run(in), 0);
-  EXPECT_EQ(split_lines(out.str()), (std::vector<std::string>{"ok", "0", "false", "false", "30", "/X"}));
+  EXPECT_EQ(split_lines(out.str()),
+            (std::vector<std::string>{"ok", "0", "false", "false", "30", "/X"}));
   EXPECT_EQ(GameManager::WrongClickTimer, 1);
   EXPECT_EQ(GameManager::RewardKey, 1);
 
@@ -56,8 +60,10 @@ TEST_F(CoreWorld, LevelButtonWithoutOverlayIsOneLogLine) {
     {"name": "7", "components": [{"type": "PrefController", "IsUnlocked": true}]},
     {"name": "8", "components": [{"type": "PrefController", "IsUnlocked": true}], "children": [{"name": "Lock"}]}]})");
   eng->step();
-  EXPECT_EQ(engine::log().lines(),
-            (std::vector<std::string>{"Exception in PrefController.start on /7: child 0 of /7 does not exist (0 children)"}));
+  EXPECT_EQ(
+      engine::log().lines(),
+      (std::vector<std::string>{
+          "Exception in PrefController.start on /7: child 0 of /7 does not exist (0 children)"}));
   EXPECT_EQ(engine::prefs().get_int("7"), 1);  // written before the overlay was looked for
   EXPECT_FALSE(obj("/8/Lock").active_self());
 }

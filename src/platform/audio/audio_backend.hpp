@@ -13,10 +13,10 @@ namespace engine {
 struct PlayRequest {
   const AudioSource* source;
   const AudioClip* clip;
-  float volume;    // source volume × one-shot scale
+  float volume;  // source volume × one-shot scale
   bool loop;
-  bool one_shot;   // over what the source plays, not replacing it
-  bool audible;    // false when the listener is off or the source muted
+  bool one_shot;  // over what the source plays, not replacing it
+  bool audible;   // false when the listener is off or the source muted
 };
 
 class AudioBackend {

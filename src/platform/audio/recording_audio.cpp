@@ -15,8 +15,8 @@ void RecordingAudio::play(const PlayRequest& req) {
   if (!req.one_shot) {
     std::erase_if(voices_, [&](const Voice& v) { return v.source == req.source && v.main; });
   }
-  voices_.push_back({req.source, req.loop ? -1.0 : now_ + std::max(req.clip->length, 0.05f),
-                     !req.one_shot});
+  voices_.push_back(
+      {req.source, req.loop ? -1.0 : now_ + std::max(req.clip->length, 0.05f), !req.one_shot});
 }
 
 void RecordingAudio::stop(const AudioSource& src) {
@@ -89,7 +89,8 @@ float ogg_length(const std::vector<unsigned char>& d) {
 float read_clip_length(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return 0;
-  std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
   if (auto w = wav_length(d); w > 0) return w;
   return ogg_length(d);
 }

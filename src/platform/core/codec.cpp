@@ -58,7 +58,8 @@ bool parse_vec_text(std::string_view s, float* out, int n) {
   size_t start = 0;
   while (k < n) {
     size_t comma = t.find(',', start);
-    std::string_view part(t.data() + start, (comma == std::string::npos ? t.size() : comma) - start);
+    std::string_view part(t.data() + start,
+                          (comma == std::string::npos ? t.size() : comma) - start);
     if (!parse_float_text(part, out[k])) return false;
     ++k;
     if (comma == std::string::npos) break;
@@ -82,8 +83,11 @@ bool Codec<Color>::from_json(const nlohmann::json& j, Color& v, LoadContext&, st
   if (j.is_string()) {
     std::string s = j.get<std::string>();
     if (!s.empty() && s[0] == '#') s.erase(0, 1);
-    if ((s.size() == 6 || s.size() == 8) && s.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
-      auto ch = [&](size_t i) { return static_cast<float>(std::strtol(s.substr(i, 2).c_str(), nullptr, 16)) / 255.0f; };
+    if ((s.size() == 6 || s.size() == 8) &&
+        s.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+      auto ch = [&](size_t i) {
+        return static_cast<float>(std::strtol(s.substr(i, 2).c_str(), nullptr, 16)) / 255.0f;
+      };
       v = {ch(0), ch(2), ch(4), s.size() == 8 ? ch(6) : 1.0f};
       return true;
     }
@@ -93,7 +97,8 @@ bool Codec<Color>::from_json(const nlohmann::json& j, Color& v, LoadContext&, st
 }
 
 namespace {
-bool read_sprite_options(const nlohmann::json& j, std::string& path, SpriteOptions& o, std::string& err) {
+bool read_sprite_options(const nlohmann::json& j, std::string& path, SpriteOptions& o,
+                         std::string& err) {
   if (j.is_string()) {
     path = j.get<std::string>();
     return true;
@@ -110,7 +115,8 @@ bool read_sprite_options(const nlohmann::json& j, std::string& path, SpriteOptio
     if (k == "path") {
       path = val.get<std::string>();
     } else if (k == "pixelsPerUnit") {
-      if (!val.is_number() || !(val.get<float>() > 0)) return err = "sprite pixelsPerUnit must be a number above 0", false;
+      if (!val.is_number() || !(val.get<float>() > 0))
+        return err = "sprite pixelsPerUnit must be a number above 0", false;
       o.pixels_per_unit = val.get<float>();
     } else if (k == "pivot") {
       if (!numbers(val, 2)) return err = "sprite pivot must be [x, y]", false;
@@ -126,7 +132,8 @@ bool read_sprite_options(const nlohmann::json& j, std::string& path, SpriteOptio
 }
 }  // namespace
 
-bool Codec<SpriteRef>::from_json(const nlohmann::json& j, SpriteRef& v, LoadContext& ctx, std::string& err) {
+bool Codec<SpriteRef>::from_json(const nlohmann::json& j, SpriteRef& v, LoadContext& ctx,
+                                 std::string& err) {
   if (j.is_null()) return v = nullptr, true;
   std::string path;
   SpriteOptions o;
@@ -137,10 +144,12 @@ bool Codec<SpriteRef>::from_json(const nlohmann::json& j, SpriteRef& v, LoadCont
 
 std::string Codec<SpriteRef>::print(const SpriteRef& v) {
   if (!v) return "none";
-  return std::to_string(static_cast<int>(v->rect.w)) + "x" + std::to_string(static_cast<int>(v->rect.h));
+  return std::to_string(static_cast<int>(v->rect.w)) + "x" +
+         std::to_string(static_cast<int>(v->rect.h));
 }
 
-bool Codec<TextureRef>::from_json(const nlohmann::json& j, TextureRef& v, LoadContext& ctx, std::string& err) {
+bool Codec<TextureRef>::from_json(const nlohmann::json& j, TextureRef& v, LoadContext& ctx,
+                                  std::string& err) {
   if (j.is_null()) return v = nullptr, true;
   if (!j.is_string()) return err = "expected a picture path", false;
   v = ctx.assets().texture(j.get<std::string>());
@@ -152,7 +161,8 @@ std::string Codec<TextureRef>::print(const TextureRef& v) {
   return std::to_string(v->width) + "x" + std::to_string(v->height);
 }
 
-bool Codec<ClipRef>::from_json(const nlohmann::json& j, ClipRef& v, LoadContext& ctx, std::string& err) {
+bool Codec<ClipRef>::from_json(const nlohmann::json& j, ClipRef& v, LoadContext& ctx,
+                               std::string& err) {
   if (j.is_null()) return v = nullptr, true;
   if (!j.is_string()) return err = "expected a sound path", false;
   v = ctx.assets().clip(j.get<std::string>());

@@ -43,7 +43,7 @@ class LoadContext {
   // carry one. On failure returns nullptr and fills `err`. While validating
   // it returns nullptr with an empty `err` for a good path.
   virtual SceneObject* object(std::string_view path, const ClassInfo* component,
-                             std::string& err) = 0;
+                              std::string& err) = 0;
   virtual Assets& assets() = 0;
 };
 
@@ -271,7 +271,7 @@ struct Codec<Ref<SceneObject>> {
 // A reference to a component: written in a scene as the path of its object;
 // the first component of that type on the object is taken.
 template <class C>
-  requires std::is_base_of_v<Component, C>
+requires std::is_base_of_v<Component, C>
 struct Codec<Ref<C>> {
   static constexpr const char* name = "component";
   static bool from_json(const nlohmann::json& j, Ref<C>& v, LoadContext& ctx, std::string& err) {
@@ -381,14 +381,15 @@ struct Codec<std::vector<T>> {
 // Enumerations: written as their name (or their number) in scene files,
 // printed as their name.
 template <class E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct Codec<E> {
   static constexpr const char* name = "enum";
   static bool from_json(const nlohmann::json& j, E& v, LoadContext&, std::string& err) {
     const auto& names = EnumNames<E>::names;
     if (j.is_number_integer()) {
       auto i = j.get<long long>();
-      if (i < 0 || i >= static_cast<long long>(names.size())) return err = "enum value out of range", false;
+      if (i < 0 || i >= static_cast<long long>(names.size()))
+        return err = "enum value out of range", false;
       v = static_cast<E>(i);
       return true;
     }

@@ -11,7 +11,8 @@ namespace engine {
 
 template <>
 struct EnumNames<AnimTrack::Property> {
-  static constexpr std::array<const char*, 5> names{"position", "scale", "rotation", "alpha", "active"};
+  static constexpr std::array<const char*, 5> names{"position", "scale", "rotation", "alpha",
+                                                    "active"};
 };
 
 // Scene form: {"target": "/Path", "call": "Class.method", "arg": value}.
@@ -19,19 +20,23 @@ template <>
 struct Codec<BoundCall> {
   static constexpr const char* name = "bound call";
   static bool from_json(const nlohmann::json& j, BoundCall& v, LoadContext& ctx, std::string& err) {
-    if (!j.is_object() || !j.contains("target") || !j.contains("call") || !j["target"].is_string() ||
-        !j["call"].is_string())
-      return err = "a bound call is {\"target\": path, \"call\": \"Class.method\", \"arg\": …}", false;
+    if (!j.is_object() || !j.contains("target") || !j.contains("call") ||
+        !j["target"].is_string() || !j["call"].is_string())
+      return err = "a bound call is {\"target\": path, \"call\": \"Class.method\", \"arg\": …}",
+             false;
     for (auto& [k, val] : j.items())
-      if (k != "target" && k != "call" && k != "arg") return err = "unknown key \"" + k + "\" in a bound call", false;
+      if (k != "target" && k != "call" && k != "arg")
+        return err = "unknown key \"" + k + "\" in a bound call", false;
     const std::string call = j["call"].get<std::string>();
     const size_t dot = call.find('.');
-    const ClassInfo* cls = dot == std::string::npos ? nullptr : Registry::instance().find(call.substr(0, dot));
+    const ClassInfo* cls =
+        dot == std::string::npos ? nullptr : Registry::instance().find(call.substr(0, dot));
     if (!cls) return err = "unknown class in call \"" + call + "\"", false;
     const MethodInfo* m = cls->method(call.substr(dot + 1));
     if (!m) return err = cls->name + " has no operation \"" + call.substr(dot + 1) + "\"", false;
     // A class-wide operation needs a target object but no component on it.
-    SceneObject* target = ctx.object(j["target"].get<std::string>(), m->is_static ? nullptr : cls, err);
+    SceneObject* target =
+        ctx.object(j["target"].get<std::string>(), m->is_static ? nullptr : cls, err);
     if (!err.empty()) return false;
     std::vector<Value> args;
     if (!m->load_args(j.contains("arg") ? j["arg"] : nlohmann::json(), args, ctx, err)) {
@@ -57,10 +62,12 @@ struct Codec<AnimTrack> {
     if (!j.is_object() || !j.contains("property") || !j.contains("keys") || !j["keys"].is_array())
       return err = "a track is {\"property\": name, \"keys\": [[t, x, y, z], …]}", false;
     for (auto& [k, val] : j.items())
-      if (k != "property" && k != "keys") return err = "unknown key \"" + k + "\" in a track", false;
+      if (k != "property" && k != "keys")
+        return err = "unknown key \"" + k + "\" in a track", false;
     if (!Codec<AnimTrack::Property>::from_json(j["property"], v.property, ctx, err)) return false;
     for (auto& k : j["keys"]) {
-      if (!k.is_array() || k.size() < 2 || k.size() > 4) return err = "a key is [time, x] .. [time, x, y, z]", false;
+      if (!k.is_array() || k.size() < 2 || k.size() > 4)
+        return err = "a key is [time, x] .. [time, x, y, z]", false;
       for (auto& e : k)
         if (!e.is_number()) return err = "a key holds numbers", false;
       if (!v.times.empty() && k[0].get<float>() < v.times.back())
@@ -83,14 +90,18 @@ struct Codec<AnimState> {
   static constexpr const char* name = "state";
   static bool from_json(const nlohmann::json& j, AnimState& v, LoadContext& ctx, std::string& err) {
     if (!j.is_object() || !j.contains("name") || !j["name"].is_string())
-      return err = "a state is {\"name\": text, \"length\": s, \"loop\": bool, \"tracks\": […]}", false;
+      return err = "a state is {\"name\": text, \"length\": s, \"loop\": bool, \"tracks\": […]}",
+             false;
     for (auto& [k, val] : j.items())
       if (k != "name" && k != "length" && k != "loop" && k != "tracks")
-        return err = "unknown key \"" + k + "\" in state \"" + j["name"].get<std::string>() + "\"", false;
+        return err = "unknown key \"" + k + "\" in state \"" + j["name"].get<std::string>() + "\"",
+               false;
     v.name = j["name"].get<std::string>();
-    if (j.contains("length") && !Codec<float>::from_json(j["length"], v.length, ctx, err)) return false;
+    if (j.contains("length") && !Codec<float>::from_json(j["length"], v.length, ctx, err))
+      return false;
     if (j.contains("loop") && !Codec<bool>::from_json(j["loop"], v.loop, ctx, err)) return false;
-    if (j.contains("tracks") && !Codec<std::vector<AnimTrack>>::from_json(j["tracks"], v.tracks, ctx, err))
+    if (j.contains("tracks") &&
+        !Codec<std::vector<AnimTrack>>::from_json(j["tracks"], v.tracks, ctx, err))
       return false;
     if (v.length <= 0)
       for (auto& t : v.tracks)
@@ -110,7 +121,9 @@ std::string BoundCall::describe() const {
 
 // --- SpriteRenderer / BoxCollider / RigidBody ---------------------------------------
 
-int SpriteRenderer::layer_index() const { return object().engine().sorting_layer_index(sortingLayer); }
+int SpriteRenderer::layer_index() const {
+  return object().engine().sorting_layer_index(sortingLayer);
+}
 
 void SpriteRenderer::describe(ClassBuilder<SpriteRenderer>& c) {
   c.field("sprite", &SpriteRenderer::sprite)
@@ -189,9 +202,15 @@ void Animator::step(float dt) {
   for (auto& tr : s->tracks) {
     const Vec3 v = sample(tr, t);
     switch (tr.property) {
-      case AnimTrack::Property::Position: o.transform.local_position = {v.x, v.y, o.transform.local_position.z}; break;
-      case AnimTrack::Property::Scale: o.transform.local_scale = {v.x, v.y, 1}; break;
-      case AnimTrack::Property::Rotation: o.transform.local_rotation = v.x; break;
+      case AnimTrack::Property::Position:
+        o.transform.local_position = {v.x, v.y, o.transform.local_position.z};
+        break;
+      case AnimTrack::Property::Scale:
+        o.transform.local_scale = {v.x, v.y, 1};
+        break;
+      case AnimTrack::Property::Rotation:
+        o.transform.local_rotation = v.x;
+        break;
       case AnimTrack::Property::Alpha:
         if (auto* r = o.get<SpriteRenderer>()) r->color.a = v.x;
         if (auto* i = o.get<UiImage>()) i->color.a = v.x;
@@ -307,7 +326,8 @@ Vec3 Camera::screen_to_world(Vec3 sp) const {
   const double h = 2.0 * orthographicSize, w = h * static_cast<double>(effective_aspect());
   const Vec3 c = object().position();
   const double W = std::max(s.width, 1), H = std::max(s.height, 1);
-  return {static_cast<float>(c.x + (sp.x / W - 0.5) * w), static_cast<float>(c.y + (sp.y / H - 0.5) * h), sp.z};
+  return {static_cast<float>(c.x + (sp.x / W - 0.5) * w),
+          static_cast<float>(c.y + (sp.y / H - 0.5) * h), sp.z};
 }
 
 Vec3 Camera::world_to_screen(Vec3 wp) const {
@@ -320,7 +340,8 @@ Vec3 Camera::world_to_screen(Vec3 wp) const {
 
 Vec3 Camera::screen_to_viewport(Vec3 sp) const {
   const Screen& s = object().engine().screen();
-  return {sp.x / static_cast<float>(std::max(s.width, 1)), sp.y / static_cast<float>(std::max(s.height, 1)), sp.z};
+  return {sp.x / static_cast<float>(std::max(s.width, 1)),
+          sp.y / static_cast<float>(std::max(s.height, 1)), sp.z};
 }
 
 void Camera::describe(ClassBuilder<Camera>& c) {
@@ -354,7 +375,8 @@ Layout layout_of(const Canvas& cv, const SceneObject& o) {
   }
   const Layout p = layout_of(cv, *o.parent());
   const Transform& t = o.transform;
-  const Vec2 anchor{p.centre.x - p.half.x + t.anchor.x * 2 * p.half.x, p.centre.y - p.half.y + t.anchor.y * 2 * p.half.y};
+  const Vec2 anchor{p.centre.x - p.half.x + t.anchor.x * 2 * p.half.x,
+                    p.centre.y - p.half.y + t.anchor.y * 2 * p.half.y};
   const Vec2 scale{p.scale.x * t.local_scale.x, p.scale.y * t.local_scale.y};
   return {{anchor.x + t.local_position.x * p.scale.x, anchor.y + t.local_position.y * p.scale.y},
           {std::abs(t.size.x * scale.x) / 2, std::abs(t.size.y * scale.y) / 2},
@@ -365,7 +387,8 @@ Layout layout_of(const Canvas& cv, const SceneObject& o) {
 Rect Canvas::screen_rect_of(const SceneObject& o) const {
   const Layout l = layout_of(*this, o);
   const float f = scale_factor();
-  return {(l.centre.x - l.half.x) * f, (l.centre.y - l.half.y) * f, l.half.x * 2 * f, l.half.y * 2 * f};
+  return {(l.centre.x - l.half.x) * f, (l.centre.y - l.half.y) * f, l.half.x * 2 * f,
+          l.half.y * 2 * f};
 }
 
 void Canvas::describe(ClassBuilder<Canvas>& c) {

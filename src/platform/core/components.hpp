@@ -161,7 +161,7 @@ class Canvas : public Component {
   static constexpr ComponentKind kKind = ComponentKind::Canvas;
   int sortingOrder = 0;
   Vec2 referenceResolution{1280, 720};
-  float scale_factor() const;          // screen pixels per canvas unit
+  float scale_factor() const;                       // screen pixels per canvas unit
   Rect screen_rect_of(const SceneObject& o) const;  // pixels, origin bottom-left
   static void describe(ClassBuilder<Canvas>& c);
 };

@@ -85,7 +85,8 @@ void Engine::step(float real_seconds) {
   time_.deltaTime = dt * time_.timeScale;
   time_.time += static_cast<double>(time_.deltaTime);
   // Exponential smoothing over roughly ten frames, seeded with the first frame.
-  smooth_dt_ = time_.frameCount == 1 ? time_.deltaTime : smooth_dt_ + 0.1f * (time_.deltaTime - smooth_dt_);
+  smooth_dt_ =
+      time_.frameCount == 1 ? time_.deltaTime : smooth_dt_ + 0.1f * (time_.deltaTime - smooth_dt_);
   time_.smoothDeltaTime = smooth_dt_;
   RoutineClock::frame = time_.frameCount;
   RoutineClock::game_time = time_.time;
@@ -149,7 +150,8 @@ void Engine::dispatch_pointer() {
       pressed_object_ = nullptr;
       pressed_button_ = nullptr;
       if (o) send_pointer(*o, false);
-      if (b && held && held->phase == TouchPhase::Ended && button_at(held->position) == b) b->click();
+      if (b && held && held->phase == TouchPhase::Ended && button_at(held->position) == b)
+        b->click();
     }
   }
   if (input_.touch_count() == 0 || pressed_finger_ >= 0) return;
@@ -290,7 +292,8 @@ void Engine::run_destroys() {
     if (!o) continue;
     // An object whose ancestor is in the batch goes with the ancestor.
     bool covered = false;
-    for (SceneObject* p = o->parent(); p && !covered; p = p->parent()) covered = p->destroy_pending_;
+    for (SceneObject* p = o->parent(); p && !covered; p = p->parent())
+      covered = p->destroy_pending_;
     if (!covered) destroy_batch_.push_back(o);
   }
   destroy_queue_.clear();
@@ -375,10 +378,12 @@ void Engine::propagate_active(SceneObject& o, bool parent_active) {
     kill_routines_of_object(o);
     // A source on an inactive object is silent.
     for (size_t i = 0; i < comps.size(); ++i)
-      if (auto* a = as_kind<AudioSource>(comps[i].get()); a && audio_->is_playing(*a)) audio_->stop(*a);
+      if (auto* a = as_kind<AudioSource>(comps[i].get()); a && audio_->is_playing(*a))
+        audio_->stop(*a);
   }
   for (size_t i = 0; i < o.children_.size(); ++i) {
-    if (o.active_in_hierarchy_ != now) return;  // a call above changed it again: that pass went down
+    if (o.active_in_hierarchy_ != now)
+      return;  // a call above changed it again: that pass went down
     propagate_active(*o.children_[i], now);
   }
 }
@@ -455,7 +460,8 @@ void Engine::compact() {
   std::erase_if(animators_, dead);
   std::erase_if(particles_, dead);
   std::erase_if(bodies_, dead);
-  if (resuming_ == 0) std::erase_if(routines_, [](const RoutineSlot& r) { return r.dead && !r.running; });
+  if (resuming_ == 0)
+    std::erase_if(routines_, [](const RoutineSlot& r) { return r.dead && !r.running; });
 }
 
 // Ending objects goes in two passes over the whole batch: first everything
@@ -503,11 +509,13 @@ void Engine::invoke_later(Script& s, std::string_view method, float seconds) {
   if (!(seconds > 0)) seconds = 0;  // negative or NaN: the next frame
   const MethodInfo* m = s.class_info() ? s.class_info()->method(method) : nullptr;
   if (!m || !m->params.empty()) {
-    log().write("Trying to invoke method " + (s.class_info() ? s.class_info()->name : std::string("?")) +
-                "." + std::string(method) + " couldn't be called.");
+    log().write("Trying to invoke method " +
+                (s.class_info() ? s.class_info()->name : std::string("?")) + "." +
+                std::string(method) + " couldn't be called.");
     return;
   }
-  timed_.push_back({Ref<Script>(&s), m, time_.time + static_cast<double>(seconds), time_.frameCount});
+  timed_.push_back(
+      {Ref<Script>(&s), m, time_.time + static_cast<double>(seconds), time_.frameCount});
 }
 
 void Engine::cancel_invokes(const Script& s, std::string_view method) {
@@ -525,8 +533,9 @@ bool Engine::is_invoking(const Script& s, std::string_view method) const {
 bool Engine::start_routine(Script& s, Routine r, const char* name) {
   if (!r) return false;
   if (!s.object().active_in_hierarchy() || s.destroyed_) {
-    log().write("Coroutine '" + std::string(name) + "' couldn't be started because the game object '" +
-                s.object().name + "' is inactive!");
+    log().write("Coroutine '" + std::string(name) +
+                "' couldn't be started because the game object '" + s.object().name +
+                "' is inactive!");
     return false;  // r's destructor frees the frame
   }
   routines_.push_back({r.release(), Ref<Script>(&s), name});
@@ -563,7 +572,8 @@ void Engine::call_bound(const BoundCall& call) {
     log().write("Button call target has no " + call.cls->name + ": " + call.describe());
     return;
   }
-  Component* as_component = call.cls->name == "SceneObject" ? nullptr : static_cast<Component*>(self);
+  Component* as_component =
+      call.cls->name == "SceneObject" ? nullptr : static_cast<Component*>(self);
   guarded(as_component, call.method->name, [&] { call.method->call(self, call.args); });
 }
 
@@ -673,8 +683,8 @@ Camera* Engine::main_camera() const {
       return std::find(roots_.begin(), roots_.end(), r) - roots_.begin();
     };
     for (Camera* c : cameras_)
-      if (!c->dead_ && c->enabled() && c->object().active_in_hierarchy() && c->object().tag == "MainCamera" &&
-          root_index(c) < root_index(tagged))
+      if (!c->dead_ && c->enabled() && c->object().active_in_hierarchy() &&
+          c->object().tag == "MainCamera" && root_index(c) < root_index(tagged))
         tagged = c;
   }
   return tagged ? tagged : any;
@@ -699,9 +709,10 @@ BoxCollider* Engine::collider_at(Vec2 p) const {
       k.order = r->sortingOrder;
     }
     k.z = c->object().position().z;  // only for the few colliders under the point
-    const bool better = !best || k.layer > best_key.layer ||
-                        (k.layer == best_key.layer &&
-                         (k.order > best_key.order || (k.order == best_key.order && k.z < best_key.z)));
+    const bool better =
+        !best || k.layer > best_key.layer ||
+        (k.layer == best_key.layer &&
+         (k.order > best_key.order || (k.order == best_key.order && k.z < best_key.z)));
     if (better) {
       best = c;
       best_key = k;
@@ -716,7 +727,8 @@ UiButton* Engine::button_at(Vec2 screen) const {
   // order is kept in a member so that a tap allocates nothing.
   canvas_order_.assign(canvases_.begin(), canvases_.end());
   for (size_t i = 1; i < canvas_order_.size(); ++i)
-    for (size_t j = i; j > 0 && canvas_order_[j]->sortingOrder > canvas_order_[j - 1]->sortingOrder; --j)
+    for (size_t j = i; j > 0 && canvas_order_[j]->sortingOrder > canvas_order_[j - 1]->sortingOrder;
+         --j)
       std::swap(canvas_order_[j], canvas_order_[j - 1]);
   for (Canvas* cv : canvas_order_) {
     if (!cv || cv->dead_ || !cv->enabled() || !cv->object().active_in_hierarchy()) continue;
@@ -724,7 +736,8 @@ UiButton* Engine::button_at(Vec2 screen) const {
     struct Walk {
       static void run(const Canvas& cv, SceneObject& o, Vec2 p, UiButton*& hit) {
         if (!o.active_in_hierarchy()) return;
-        if (auto* b = o.get<UiButton>(); b && b->enabled() && cv.screen_rect_of(o).contains(p)) hit = b;
+        if (auto* b = o.get<UiButton>(); b && b->enabled() && cv.screen_rect_of(o).contains(p))
+          hit = b;
         for (auto* ch : o.children()) run(cv, *ch, p, hit);
       }
     };

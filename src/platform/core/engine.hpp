@@ -40,7 +40,13 @@ struct Time {
   std::uint64_t frameCount = 0;
 };
 
-enum class Orientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
+enum class Orientation {
+  Portrait,
+  PortraitUpsideDown,
+  LandscapeLeft,
+  LandscapeRight,
+  AutoRotation
+};
 
 struct Screen {
   int width = 1280;

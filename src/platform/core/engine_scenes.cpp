@@ -65,7 +65,8 @@ void Engine::apply_scene_change() {
   if (load) load->finished = true;
 }
 
-SceneObject* Engine::instantiate(const TemplateRef& tmpl, Vec3 position, float rotation, SceneObject* parent) {
+SceneObject* Engine::instantiate(const TemplateRef& tmpl, Vec3 position, float rotation,
+                                 SceneObject* parent) {
   if (!tmpl.proto) {
     log().write("Instantiate: the template to copy is missing");
     return nullptr;

@@ -66,8 +66,7 @@ class Ref {
   Ref(std::nullptr_t) {}
   Ref(T* p) : id_(p ? static_cast<const Object*>(p)->id() : ObjectId{}) {}
   template <class U>
-    requires std::is_base_of_v<T, U>
-  Ref(const Ref<U>& other) : id_(other.id()) {}
+  requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : id_(other.id()) {}
 
   T* get() const { return static_cast<T*>(ObjectTable::get(id_)); }
   T* operator->() const {

@@ -8,7 +8,8 @@ void Log::write(std::string_view line) {
 }
 
 std::vector<std::string> Log::take_new() {
-  std::vector<std::string> out(lines_.begin() + static_cast<std::ptrdiff_t>(read_upto_), lines_.end());
+  std::vector<std::string> out(lines_.begin() + static_cast<std::ptrdiff_t>(read_upto_),
+                               lines_.end());
   read_upto_ = lines_.size();
   return out;
 }

@@ -138,6 +138,8 @@ Component* SceneObject::add_component(std::unique_ptr<Component> c, const ClassI
   return raw;
 }
 
-const ClassInfo* class_info_by_type(std::type_index type) { return Registry::instance().find(type); }
+const ClassInfo* class_info_by_type(std::type_index type) {
+  return Registry::instance().find(type);
+}
 
 }  // namespace engine

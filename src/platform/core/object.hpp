@@ -77,8 +77,8 @@ struct Transform {
   Vec3 local_position;
   Vec3 local_scale{1, 1, 1};
   float local_rotation = 0;  // degrees about z
-  Vec2 size{100, 100};      // UI rect size in canvas units
-  Vec2 anchor{0.5f, 0.5f};  // UI: point of the parent rect the position is measured from
+  Vec2 size{100, 100};       // UI rect size in canvas units
+  Vec2 anchor{0.5f, 0.5f};   // UI: point of the parent rect the position is measured from
 };
 
 class SceneObject : public Object {

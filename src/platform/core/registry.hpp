@@ -9,7 +9,8 @@
 //      .method("HintUse", &GamePlayManager::HintUse)
 //      .static_field("Instance", &GamePlayManager::Instance);
 //   }
-//   ...and in the folder's register function: engine::register_class<GamePlayManager>("GamePlayManager");
+//   ...and in the folder's register function:
+//   engine::register_class<GamePlayManager>("GamePlayManager");
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,8 +54,8 @@ struct MethodInfo {
   // Runs the call; returns the printed result, or "ok" when there is none.
   std::function<std::string(void* self, std::span<const Value> args)> call;
   // Parses driver words into arguments; false when a word does not fit.
-  std::function<bool(std::span<const std::string> words, std::vector<Value>& out,
-                     PathResolver, void* resolver_ctx, std::string& err)>
+  std::function<bool(std::span<const std::string> words, std::vector<Value>& out, PathResolver,
+                     void* resolver_ctx, std::string& err)>
       parse_args;
   // Reads a bound call's argument from a scene file.
   std::function<bool(const nlohmann::json&, std::vector<Value>& out, LoadContext&,
@@ -102,7 +103,8 @@ template <class T>
 using Bare = std::remove_cvref_t<T>;
 
 template <class... A, size_t... I>
-std::tuple<Bare<A>...> convert_args([[maybe_unused]] std::span<const Value> args, std::index_sequence<I...>) {
+std::tuple<Bare<A>...> convert_args([[maybe_unused]] std::span<const Value> args,
+                                    std::index_sequence<I...>) {
   std::tuple<Bare<A>...> out;
   bool ok = true;
   ((ok = ok && Codec<Bare<A>>::from_value(args[I], std::get<I>(out))), ...);
@@ -121,7 +123,8 @@ MethodInfo make_method_common(std::string name) {
   m.name = std::move(name);
   m.params = {Codec<Bare<A>>::name...};
   m.parse_args = [](std::span<const std::string> words, std::vector<Value>& out,
-                    [[maybe_unused]] PathResolver resolve, [[maybe_unused]] void* rctx, std::string& err) {
+                    [[maybe_unused]] PathResolver resolve, [[maybe_unused]] void* rctx,
+                    std::string& err) {
     constexpr size_t n = sizeof...(A);
     if (words.size() != n) {
       err = "takes " + std::to_string(n) + " argument(s), got " + std::to_string(words.size());
@@ -173,8 +176,7 @@ class ClassBuilder {
 
   // A data member of T or of one of its bases.
   template <class M, class B>
-    requires std::is_base_of_v<B, T>
-  ClassBuilder& field(const char* name, M B::*member) {
+  requires std::is_base_of_v<B, T> ClassBuilder& field(const char* name, M B::*member) {
     FieldInfo f;
     f.name = name;
     f.type = Codec<M>::name;
@@ -209,7 +211,9 @@ class ClassBuilder {
         return true;
       }
     };
-    f.print = [get](const void* self) { return Codec<V>::print((static_cast<const T*>(self)->*get)()); };
+    f.print = [get](const void* self) {
+      return Codec<V>::print((static_cast<const T*>(self)->*get)());
+    };
     info_.fields.push_back(std::move(f));
     return *this;
   }
@@ -227,13 +231,11 @@ class ClassBuilder {
 
   // A member function of T or of one of its bases, const or not.
   template <class R, class B, class... A>
-    requires std::is_base_of_v<B, T>
-  ClassBuilder& method(const char* name, R (B::*fn)(A...) const) {
+  requires std::is_base_of_v<B, T> ClassBuilder& method(const char* name, R (B::*fn)(A...) const) {
     return add_method<R, A...>(name, [fn](T* obj, auto&&... a) -> R { return (obj->*fn)(a...); });
   }
   template <class R, class B, class... A>
-    requires std::is_base_of_v<B, T>
-  ClassBuilder& method(const char* name, R (B::*fn)(A...)) {
+  requires std::is_base_of_v<B, T> ClassBuilder& method(const char* name, R (B::*fn)(A...)) {
     return add_method<R, A...>(name, [fn](T* obj, auto&&... a) -> R { return (obj->*fn)(a...); });
   }
 
@@ -257,7 +259,6 @@ class ClassBuilder {
   }
 
  public:
-
   template <class R, class... A>
   ClassBuilder& static_method(const char* name, R (*fn)(A...)) {
     MethodInfo m = detail::make_method_common<A...>(name);
@@ -296,7 +297,7 @@ ClassInfo& register_class(const char* name) {
   }
   info.is_script = std::is_base_of_v<Script, T>;
   ClassInfo& stored = Registry::instance().add(std::move(info));
-  if constexpr (requires(ClassBuilder<T>& b) { T::describe(b); }) {
+  if constexpr (requires(ClassBuilder<T> & b) { T::describe(b); }) {
     ClassBuilder<T> b(stored);
     T::describe(b);
   }

@@ -90,7 +90,9 @@ struct UntilAwaiter {
     c.kind = WaitCondition::Kind::Until;
     c.after_frame = RoutineClock::frame;
     c.subject = this;
-    c.ready = [](const void* self) { return static_cast<const UntilAwaiter*>(self)->subject_done(); };
+    c.ready = [](const void* self) {
+      return static_cast<const UntilAwaiter*>(self)->subject_done();
+    };
     h.promise().wait = c;
   }
   void await_resume() const noexcept {}
@@ -108,7 +110,8 @@ inline detail::WaitAwaiter wait_seconds(float seconds) {
   WaitCondition c;
   c.kind = WaitCondition::Kind::Seconds;
   c.after_frame = RoutineClock::frame;
-  c.until_time = RoutineClock::game_time + (seconds > 0 ? static_cast<double>(seconds) : 0.0);  // NaN: one frame
+  c.until_time = RoutineClock::game_time +
+                 (seconds > 0 ? static_cast<double>(seconds) : 0.0);  // NaN: one frame
   return {c};
 }
 

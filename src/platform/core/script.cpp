@@ -15,7 +15,9 @@ void Script::invoke_later(std::string_view method, float seconds) {
 }
 void Script::cancel_invoke(std::string_view method) { engine().cancel_invokes(*this, method); }
 void Script::cancel_invokes() { engine().cancel_invokes(*this); }
-bool Script::is_invoking(std::string_view method) const { return engine().is_invoking(*this, method); }
+bool Script::is_invoking(std::string_view method) const {
+  return engine().is_invoking(*this, method);
+}
 bool Script::start_routine(Routine routine, const char* name) {
   return engine().start_routine(*this, std::move(routine), name);
 }

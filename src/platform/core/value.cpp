@@ -14,8 +14,8 @@ std::string format_float(float f) {
 }
 
 std::string format_string(std::string_view s) {
-  return nlohmann::json(std::string(s)).dump(-1, ' ', false,
-                                             nlohmann::json::error_handler_t::replace);
+  return nlohmann::json(std::string(s))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string format_vec(Vec2 v) { return "(" + format_float(v.x) + ", " + format_float(v.y) + ")"; }

@@ -12,7 +12,8 @@ namespace engine {
 
 class SceneObject;
 
-using Value = std::variant<std::monostate, bool, int, float, std::string, Vec2, Vec3, Ref<SceneObject>>;
+using Value =
+    std::variant<std::monostate, bool, int, float, std::string, Vec2, Vec3, Ref<SceneObject>>;
 
 // Text forms used by the driver: floats in shortest round-trip form,
 // texts as JSON strings, vectors as "(x, y)".

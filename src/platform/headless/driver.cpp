@@ -21,7 +21,8 @@ std::vector<DriverExtension>& extensions() {
 
 int to_int(const std::string& s, const char* what) {
   int v;
-  if (!detail::parse_int_text(s, v)) throw DriverError(std::string(what) + " must be an integer, got '" + s + "'");
+  if (!detail::parse_int_text(s, v))
+    throw DriverError(std::string(what) + " must be an integer, got '" + s + "'");
   return v;
 }
 
@@ -40,7 +41,8 @@ TouchPhase to_phase(const std::string& s) {
   static const char* names[] = {"began", "moved", "stationary", "ended", "cancelled"};
   for (int i = 0; i < 5; ++i)
     if (s == names[i]) return static_cast<TouchPhase>(i);
-  throw DriverError("touch phase must be began, moved, stationary, ended or cancelled, got '" + s + "'");
+  throw DriverError("touch phase must be began, moved, stationary, ended or cancelled, got '" + s +
+                    "'");
 }
 
 // A PATH word: "/Root/Child", quoted when a name has blanks ("/Main Camera").
@@ -125,7 +127,8 @@ Driver::Words Driver::split(const std::string& line) {
       while (i < line.size() && line[i] != ')') word += line[i++];
       if (i < line.size()) word += line[i++];
     } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+        word += line[i++];
     }
     w.push_back(std::move(word));
   }
@@ -228,9 +231,12 @@ void Driver::install_core_commands() {
   });
   add_command("key", [](Driver& d, const Words& w) {
     need(w, 1, "key back|down");
-    if (w[0] == "back") d.engine().input().press_key(Key::Back);
-    else if (w[0] == "down") d.engine().input().press_key(Key::Down);
-    else throw DriverError("key must be back or down");
+    if (w[0] == "back")
+      d.engine().input().press_key(Key::Back);
+    else if (w[0] == "down")
+      d.engine().input().press_key(Key::Down);
+    else
+      throw DriverError("key must be back or down");
   });
   add_command("call", [](Driver& d, const Words& w) {
     if (w.empty()) throw DriverError("usage: call [PATH] Class.method [ARG…]");
@@ -245,7 +251,8 @@ void Driver::install_core_commands() {
       self = cls->find ? cls->find(o) : nullptr;
       if (!self && !m->is_static) throw DriverError(path_arg(w[0]) + " has no " + cls->name);
     } else if (!m->is_static) {
-      throw DriverError(cls->name + "." + name + " needs an object: call PATH " + cls->name + "." + name);
+      throw DriverError(cls->name + "." + name + " needs an object: call PATH " + cls->name + "." +
+                        name);
     }
     std::vector<std::string> words(w.begin() + (has_path ? 2 : 1), w.end());
     std::vector<Value> args;
@@ -253,7 +260,8 @@ void Driver::install_core_commands() {
     if (!m->parse_args(words, args, resolve_path, &d.engine(), err))
       throw DriverError(cls->name + "." + name + ": " + err);
     std::string result = "ok";
-    Component* comp = cls->name == "SceneObject" || !has_path ? nullptr : static_cast<Component*>(self);
+    Component* comp =
+        cls->name == "SceneObject" || !has_path ? nullptr : static_cast<Component*>(self);
     bool failed = false;
     d.engine().guarded(comp, name, [&] {
       try {

@@ -81,7 +81,8 @@ SpriteRef Assets::sprite(const std::string& asset_path, const SpriteOptions& opt
   if (auto it = sprites_.find(key); it != sprites_.end()) return it->second;
   TextureRef t = texture(asset_path);
   Rect r = opts.rect;
-  if (r.w <= 0 || r.h <= 0) r = t ? Rect{0, 0, float(t->width), float(t->height)} : Rect{0, 0, 0, 0};
+  if (r.w <= 0 || r.h <= 0)
+    r = t ? Rect{0, 0, float(t->width), float(t->height)} : Rect{0, 0, 0, 0};
   auto s = Sprite::create(t, r, opts.pivot, opts.pixels_per_unit);
   s->name = asset_path;
   sprites_.emplace(std::move(key), s);

@@ -84,17 +84,22 @@ class Parser {
   std::uint32_t value(int depth) {
     if (p_ >= n_) fail("expected a value, got the end of the text");
     switch (s_[p_]) {
-      case '{': return object(depth);
-      case '[': return array(depth);
+      case '{':
+        return object(depth);
+      case '[':
+        return array(depth);
       case '"': {
         const std::uint32_t i = add(Kind::String);
         std::string_view t = string();
         d_.nodes_[i].text = t;
         return i;
       }
-      case 't': return literal("true", Kind::Bool, true);
-      case 'f': return literal("false", Kind::Bool, false);
-      case 'n': return literal("null", Kind::Null, false);
+      case 't':
+        return literal("true", Kind::Bool, true);
+      case 'f':
+        return literal("false", Kind::Bool, false);
+      case 'n':
+        return literal("null", Kind::Null, false);
       default:
         if (s_[p_] == '-' || is_digit(s_[p_])) return number();
         fail("expected a value, got " + shown(p_));
@@ -103,7 +108,8 @@ class Parser {
 
   std::uint32_t literal(const char* word, Kind k, bool b) {
     const size_t len = std::strlen(word);
-    if (n_ - p_ < len || std::memcmp(s_ + p_, word, len) != 0) fail("expected a value, got " + shown(p_));
+    if (n_ - p_ < len || std::memcmp(s_ + p_, word, len) != 0)
+      fail("expected a value, got " + shown(p_));
     const std::uint32_t i = add(k);
     d_.nodes_[i].boolean = b;
     p_ += len;
@@ -152,7 +158,8 @@ class Parser {
     const char* b = s_ + start;
     const char* e = s_ + p_;
     if (integer && digits <= 18) {  // below 10^18: no overflow in the digits read
-      node.int_value = negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
+      node.int_value =
+          negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
       node.integer = true;
     } else if (integer) {
       auto r = std::from_chars(b, e, node.int_value);
@@ -186,7 +193,8 @@ class Parser {
         return {s_ + start, p_ - 1 - start};
       }
       if (c == '\\') return escaped_string(start);
-      if (static_cast<unsigned char>(c) < 0x20) fail("a control character in a string (write it as an escape)");
+      if (static_cast<unsigned char>(c) < 0x20)
+        fail("a control character in a string (write it as an escape)");
       ++p_;
     }
     fail_at(start - 1, "a string without its closing quote");
@@ -198,10 +206,14 @@ class Parser {
     for (int k = 0; k < 4; ++k) {
       const char c = s_[p_++];
       v <<= 4;
-      if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
-      else fail_at(p_ - 1, "\\u needs four hex digits");
+      if (c >= '0' && c <= '9')
+        v |= static_cast<std::uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        v |= static_cast<std::uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        v |= static_cast<std::uint32_t>(c - 'A' + 10);
+      else
+        fail_at(p_ - 1, "\\u needs four hex digits");
     }
     return v;
   }
@@ -214,7 +226,8 @@ class Parser {
         ++p_;
         return out;
       }
-      if (static_cast<unsigned char>(c) < 0x20) fail("a control character in a string (write it as an escape)");
+      if (static_cast<unsigned char>(c) < 0x20)
+        fail("a control character in a string (write it as an escape)");
       if (c != '\\') {
         out += c;
         ++p_;
@@ -223,18 +236,35 @@ class Parser {
       if (++p_ >= n_) break;
       const char e = s_[p_++];
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           std::uint32_t cp = hex4();
           if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (n_ - p_ < 2 || s_[p_] != '\\' || s_[p_ + 1] != 'u') fail("an unpaired UTF-16 surrogate");
+            if (n_ - p_ < 2 || s_[p_] != '\\' || s_[p_ + 1] != 'u')
+              fail("an unpaired UTF-16 surrogate");
             p_ += 2;
             const std::uint32_t lo = hex4();
             if (lo < 0xDC00 || lo > 0xDFFF) fail("an unpaired UTF-16 surrogate");
@@ -245,7 +275,8 @@ class Parser {
           append_utf8(out, cp);
           break;
         }
-        default: fail_at(p_ - 1, std::string("unknown escape \\") + e);
+        default:
+          fail_at(p_ - 1, std::string("unknown escape \\") + e);
       }
     }
     fail_at(start - 1, "a string without its closing quote");
@@ -350,12 +381,15 @@ const Node& Document::element(const Node& array, std::uint32_t index) const {
 
 nlohmann::json Document::to_library(const Node& n) const {
   switch (n.kind) {
-    case Kind::Null: return nullptr;
-    case Kind::Bool: return n.boolean;
+    case Kind::Null:
+      return nullptr;
+    case Kind::Bool:
+      return n.boolean;
     case Kind::Number:
       if (n.integer) return n.int_value;
       return n.number;
-    case Kind::String: return std::string(n.text);
+    case Kind::String:
+      return std::string(n.text);
     case Kind::Array: {
       nlohmann::json a = nlohmann::json::array();
       a.get_ref<nlohmann::json::array_t&>().reserve(n.count);
@@ -375,12 +409,18 @@ std::string Document::where(const Node& n) const { return position_of(text_, n.o
 
 const char* describe(const Node& n) {
   switch (n.kind) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return "a boolean";
-    case Kind::Number: return n.integer ? "an integer" : "a number";
-    case Kind::String: return "a string";
-    case Kind::Array: return "a list";
-    case Kind::Object: return "an object";
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return "a boolean";
+    case Kind::Number:
+      return n.integer ? "an integer" : "a number";
+    case Kind::String:
+      return "a string";
+    case Kind::Array:
+      return "a list";
+    case Kind::Object:
+      return "an object";
   }
   return "?";
 }

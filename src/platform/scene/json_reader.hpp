@@ -29,15 +29,15 @@ enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
 struct Node {
   Kind kind = Kind::Null;
   bool boolean = false;
-  bool integer = false;       // a number written without fraction or exponent that fits in 64 bits
+  bool integer = false;  // a number written without fraction or exponent that fits in 64 bits
   std::int64_t int_value = 0;
   double number = 0;
-  std::string_view text;      // String: the unescaped text
-  std::string_view key;       // a member of an object: its key
-  std::uint32_t first = 0;    // Array/Object: index of the first element, 0 for none
-  std::uint32_t next = 0;     // the next element of the same container, 0 for none
-  std::uint32_t count = 0;    // Array/Object: number of elements
-  std::uint32_t offset = 0;   // byte offset in the text, for messages
+  std::string_view text;     // String: the unescaped text
+  std::string_view key;      // a member of an object: its key
+  std::uint32_t first = 0;   // Array/Object: index of the first element, 0 for none
+  std::uint32_t next = 0;    // the next element of the same container, 0 for none
+  std::uint32_t count = 0;   // Array/Object: number of elements
+  std::uint32_t offset = 0;  // byte offset in the text, for messages
 };
 
 class Document {

@@ -40,7 +40,8 @@ std::string read_text(const fs::path& file) {
   if (!in) throw SceneError(file.string() + ": cannot be read");
   std::string text(static_cast<size_t>(in.tellg()), '\0');
   in.seekg(0);
-  if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) throw SceneError(file.string() + ": cannot be read");
+  if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
+    throw SceneError(file.string() + ": cannot be read");
   return text;
 }
 
@@ -62,19 +63,23 @@ Json read_small(std::string text, const std::string& label) {
 // Looks objects up by path in a parsed file: used while validating.
 class ProtoContext : public LoadContext {
  public:
-  ProtoContext(const std::vector<ProtoObject>& roots, Assets& assets) : roots_(roots), assets_(assets) {}
+  ProtoContext(const std::vector<ProtoObject>& roots, Assets& assets)
+      : roots_(roots), assets_(assets) {}
   bool validating() const override { return true; }
   Assets& assets() override { return assets_; }
   SceneObject* object(std::string_view path, const ClassInfo* comp, std::string& err) override {
-    const ProtoObject* o = path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
+    const ProtoObject* o =
+        path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
     if (!o) {
       err = "no object at path \"" + std::string(path) + "\"";
       return nullptr;
     }
     if (comp) {
       bool has = false;
-      for (auto& c : o->components) has = has || c.cls == comp || (c.cls && comp->type == c.cls->type);
-      if (!has && comp->name != "SceneObject") err = "object \"" + std::string(path) + "\" has no " + comp->name;
+      for (auto& c : o->components)
+        has = has || c.cls == comp || (c.cls && comp->type == c.cls->type);
+      if (!has && comp->name != "SceneObject")
+        err = "object \"" + std::string(path) + "\" has no " + comp->name;
     }
     return nullptr;
   }
@@ -98,7 +103,8 @@ class ProtoContext : public LoadContext {
 // Looks objects up among freshly built objects: used while building.
 class BuildContext : public LoadContext {
  public:
-  BuildContext(const std::vector<SceneObject*>& roots, Assets& assets) : roots_(roots), assets_(assets) {}
+  BuildContext(const std::vector<SceneObject*>& roots, Assets& assets)
+      : roots_(roots), assets_(assets) {}
   bool validating() const override { return false; }
   Assets& assets() override { return assets_; }
   SceneObject* object(std::string_view path, const ClassInfo*, std::string& err) override {
@@ -128,12 +134,16 @@ class SceneReader {
   SceneReader(const Document& doc, const std::string& file) : doc_(doc), file_(file) {}
 
   void object(const Node& j, const std::string& parent_path, ProtoObject& out, size_t& count) {
-    if (j.kind != Kind::Object) fail(file_, parent_path, "an object must be a JSON object, got " + std::string(json::describe(j)));
+    if (j.kind != Kind::Object)
+      fail(file_, parent_path,
+           "an object must be a JSON object, got " + std::string(json::describe(j)));
     const Node* name = doc_.member(j, "name");
-    if (!name || name->kind != Kind::String) fail(file_, parent_path, "an object needs a \"name\" text");
+    if (!name || name->kind != Kind::String)
+      fail(file_, parent_path, "an object needs a \"name\" text");
     out.name = std::string(name->text);
     if (out.name.empty() || out.name.find('/') != std::string::npos)
-      fail(file_, parent_path, "object name \"" + out.name + "\" must be non-empty and contain no '/'");
+      fail(file_, parent_path,
+           "object name \"" + out.name + "\" must be non-empty and contain no '/'");
     const std::string path = parent_path + "/" + out.name;
     ++count;
     unique_keys(j, path, "");
@@ -244,7 +254,8 @@ class SceneReader {
 
 // Runs a field's codec under the loader's rules: a codec that trips over a
 // value of the wrong kind (a library exception) reports it as a bad value.
-bool load_field(const FieldInfo& f, void* self, const Json& value, LoadContext& ctx, std::string& err) {
+bool load_field(const FieldInfo& f, void* self, const Json& value, LoadContext& ctx,
+                std::string& err) {
   try {
     return f.load(self, value, ctx, err);
   } catch (const SceneError&) {
@@ -268,7 +279,8 @@ void validate_object(const ProtoObject& o, const std::string& file, const std::s
   for (auto& ch : o.children) validate_object(ch, file, path, ctx);
 }
 
-std::shared_ptr<Prototype> parse_document(const Document& doc, const std::string& file, Assets& assets) {
+std::shared_ptr<Prototype> parse_document(const Document& doc, const std::string& file,
+                                          Assets& assets) {
   const Node& root = doc.root();
   if (root.kind != Kind::Object) fail(file, "", "a scene file is a JSON object");
   auto p = std::make_shared<Prototype>();
@@ -327,12 +339,14 @@ std::shared_ptr<Prototype> parse_scene(const fs::path& file, Assets& assets) {
   return parse_document(*doc, label, assets);
 }
 
-std::shared_ptr<Prototype> parse_scene_text(const std::string& text, const std::string& label, Assets& assets) {
+std::shared_ptr<Prototype> parse_scene_text(const std::string& text, const std::string& label,
+                                            Assets& assets) {
   auto doc = read_document(text, label);
   return parse_document(*doc, label, assets);
 }
 
-std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto, const Settings* settings) {
+std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto,
+                                        const Settings* settings) {
   Builder b{engine, {}};
   b.pending.reserve(proto.object_count * 2);
   std::vector<SceneObject*> roots;
@@ -341,10 +355,12 @@ std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto, 
   BuildContext ctx(roots, engine.assets());
   // The file was validated: a load that fails here (none should) is logged
   // and leaves the field at its default.
-  auto load = [&ctx](const FieldInfo& f, Component* self, const Json& value, const std::string& file) {
+  auto load = [&ctx](const FieldInfo& f, Component* self, const Json& value,
+                     const std::string& file) {
     std::string err;
     if (!load_field(f, self, value, ctx, err))
-      log().write(file + ": " + self->object().path() + ": " + self->class_info()->name + "." + f.name + ": " + err);
+      log().write(file + ": " + self->object().path() + ": " + self->class_info()->name + "." +
+                  f.name + ": " + err);
   };
   for (auto& p : b.pending) {
     // The component itself, not cls->find(): with two of a kind on one object
@@ -352,7 +368,8 @@ std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto, 
     for (auto& pf : p.proto->fields) load(*pf.field, p.comp, pf.value, proto.file);
     if (settings)
       for (auto& ov : settings->overrides)
-        if (ov.cls == p.proto->cls) load(*ov.field, p.comp, ov.value, settings->file + " (" + ov.key + ")");
+        if (ov.cls == p.proto->cls)
+          load(*ov.field, p.comp, ov.value, settings->file + " (" + ov.key + ")");
   }
   // A collider without a size takes its sprite's box (pivot included), once
   // every renderer of the object has its sprite.
@@ -381,9 +398,11 @@ std::shared_ptr<BuildList> load_build_list(const fs::path& file, Assets& assets)
       for (auto& s : v) {
         if (!s.is_string()) fail(f, "", "\"scenes\" must be a list of scene files");
         const fs::path sf = assets.file(s.get<std::string>());
-        if (sf.empty()) fail(f, "", "scene file outside the assets folder: " + s.get<std::string>());
+        if (sf.empty())
+          fail(f, "", "scene file outside the assets folder: " + s.get<std::string>());
         auto proto = parse_scene(sf, assets);
-        if (list->index_of(proto->name) >= 0) fail(f, "", "duplicate scene name \"" + proto->name + "\"");
+        if (list->index_of(proto->name) >= 0)
+          fail(f, "", "duplicate scene name \"" + proto->name + "\"");
         list->names.push_back(proto->name);
         list->scenes.push_back(proto);
       }

@@ -81,7 +81,8 @@ std::shared_ptr<Prototype> parse_scene_text(const std::string& text, const std::
 std::shared_ptr<BuildList> load_build_list(const std::filesystem::path& file, Assets& assets);
 // {"Class.field": value, ...}; throws SceneError on an unknown class or field or a bad value.
 Settings load_settings(const std::filesystem::path& file, Assets& assets);
-Settings parse_settings_text(const std::string& text, const std::string& file_label, Assets& assets);
+Settings parse_settings_text(const std::string& text, const std::string& file_label,
+                             Assets& assets);
 
 // Creates the objects of a prototype (not yet active in the world) with
 // every field set. Roots are returned unattached.
