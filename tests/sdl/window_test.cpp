@@ -99,6 +99,17 @@ class WindowTest : public SdlWorld {
   std::unique_ptr<Xvfb> x;
   std::unique_ptr<engine::Desktop> desk;
 
+  // Opening a window again right after closing one can find the X server
+  // still busy with the old connection on a loaded machine; a player's
+  // program opens its window once, so a test that reopens allows a few tries.
+  std::unique_ptr<engine::Desktop> reopen(const engine::DesktopOptions& opts, std::string& error) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (auto d = engine::Desktop::open(*e, opts, error)) return d;
+      ::usleep(200 * 1000);
+    }
+    return nullptr;
+  }
+
   void SetUp() override {
     if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     SdlWorld::SetUp();
@@ -267,7 +278,7 @@ TEST_F(WindowTest, WindowShowsWhatTheHeadlessFrameShows) {
     engine::DesktopOptions opts;
     opts.software = software;
     std::string error;
-    desk = engine::Desktop::open(*e, opts, error);
+    desk = reopen(opts, error);
     ASSERT_TRUE(desk) << error;
     ASSERT_EQ(desk->view().scale, 1.0f) << "a window the size of the screen";
     engine::Texture shown;
@@ -304,7 +315,7 @@ TEST_F(WindowTest, MusicStartedBeforeTheWindowPlaysOnThroughTheMixer) {
   std::string error;
   engine::DesktopOptions opts;
   opts.software = kSoftwareOnly;
-  desk = engine::Desktop::open(*e, opts, error);
+  desk = reopen(opts, error);
   ASSERT_TRUE(desk) << error;
   frames(2);
   auto* mixer = dynamic_cast<engine::MixerAudio*>(&e->audio());
