@@ -1,5 +1,7 @@
 #include "input/utility.hpp"
 
+#include "state/app_state.hpp"
+
 namespace game {
 
 using engine::TouchPhase;
@@ -49,6 +51,12 @@ Vec3 Utility::getPositionVector3(bool isDown) {
   return {t.position.x, t.position.y, 0};
 }
 
+void Utility::SoundPollInitCall() {
+  // Class-wide fields here are constant-initialised before main(), so there
+  // is nothing left to create; reading one keeps the call's meaning visible.
+  (void)AppController::isSound;
+}
+
 void Utility::describe(engine::ClassBuilder<Utility>& c) {
   c.static_field("status", &status)
       .static_field("touchPhase", &touchPhase)
@@ -58,7 +66,8 @@ void Utility::describe(engine::ClassBuilder<Utility>& c) {
       .static_method("getTouched_Phase2D", &Utility::getTouched_Phase2D)
       .static_method("isClicked_2D", &Utility::isClicked_2D)
       .static_method("getPositionVector2", &Utility::getPositionVector2)
-      .static_method("getPositionVector3", &Utility::getPositionVector3);
+      .static_method("getPositionVector3", &Utility::getPositionVector3)
+      .static_method("SoundPollInitCall", &Utility::SoundPollInitCall);
 }
 
 void register_input_scripts() { engine::register_class<Utility>("Utility"); }

@@ -21,6 +21,9 @@ class Utility : public engine::Script {
   static bool isClicked_2D(engine::Ref<engine::SceneObject> C);
   static engine::Vec2 getPositionVector2();
   static engine::Vec3 getPositionVector3(bool isDown);
+  // Makes sure AppController's class-wide state exists before a scene's
+  // scripts read it; it has no other effect.
+  static void SoundPollInitCall();
 
   static void describe(engine::ClassBuilder<Utility>& c);
 };
