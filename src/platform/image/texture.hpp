@@ -17,6 +17,9 @@ struct Texture {
   std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
   std::uint64_t revision = 0;      // bump after changing the pixels
   std::string source;              // file or address it came from, for log lines
+  // The pixels can be read again from `source` (a bundled picture): a
+  // renderer that keeps its own copy may drop these to halve the memory.
+  bool reloadable = false;
 
   static std::shared_ptr<Texture> make(int w, int h);
   void touch();  // marks the pixels as changed

@@ -52,6 +52,7 @@ TextureRef Assets::texture(const std::string& asset_path) {
     t->width = w;
     t->height = h;
     t->source = f.string();  // pixels decoded on first draw
+    t->reloadable = true;
   } else {
     t = load_texture_file(f);
     if (!t) log().write("asset: picture cannot be decoded: " + asset_path);
@@ -66,10 +67,13 @@ bool Assets::ensure_pixels(Texture& t) {
   if (!full || full->width != t.width || full->height != t.height) {
     log().write("asset: picture cannot be decoded: " + t.source);
     t.source.clear();  // don't try again every frame
+    t.reloadable = false;
     return false;
   }
   t.rgba = std::move(full->rgba);
-  t.touch();
+  // The first decode is a change of the pixels; reading the same file again
+  // after a renderer dropped its copy is not.
+  if (t.revision == 0) t.touch();
   return true;
 }
 

@@ -129,7 +129,6 @@ struct FrameRenderer::Impl {
   PaintTexture* texture_for(const std::shared_ptr<Texture>& tp) {
     if (!tp) return nullptr;
     Texture& t = *tp;
-    if (t.rgba.empty() && !e->assets().ensure_pixels(t)) return nullptr;
     auto it = textures.find(&t);
     if (it != textures.end()) {
       TextureEntry& c = it->second;
@@ -147,7 +146,8 @@ struct FrameRenderer::Impl {
     return upload(c, t);
   }
 
-  PaintTexture* upload(TextureEntry& c, const Texture& t) {
+  PaintTexture* upload(TextureEntry& c, Texture& t) {
+    if (t.rgba.empty() && !e->assets().ensure_pixels(t)) return nullptr;
     c.revision = t.revision;
     c.failed = true;
     const size_t need =
@@ -168,6 +168,11 @@ struct FrameRenderer::Impl {
     }
     ++stats.texture_uploads;
     c.failed = false;
+    // The painter keeps its own copy; a bundled picture can be read again.
+    if (t.reloadable) {
+      t.rgba.clear();
+      t.rgba.shrink_to_fit();
+    }
     return c.tex;
   }
 

@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# Peak memory of the game after it has shown every scene of the build list
+# and every level: consent, splash, menu, selection, the 32 levels, more
+# games and the menu again. Prints the peak resident set size of each run
+# as /usr/bin/time -v reports it.
+#
+#   tools/bench/visit_every_scene.sh [headless|window|both]     (default: both)
+#
+#   headless  the driver walks every scene (--headless --script) on a fresh
+#             device folder, with a software-rendered screenshot of each, so
+#             every picture shown is decoded as in the window (the window mode
+#             takes no --script, so the driver cannot walk the window itself).
+#   window    the real window under Xvfb (started here when DISPLAY is unset),
+#             walked by synthetic mouse clicks (xdotool): consent, splash,
+#             menu, selection, each of the 32 levels from the selection screen
+#             and back, more games, the menu. Twice: with the renderer SDL
+#             picks (on Xvfb that is the GL one, i.e. Mesa's software GL) and
+#             with SDL's software frame buffer (no GL loaded). The clicks are at
+#             fixed pixels of the 1280x720 layout; the screenshots (xwd, as PNG)
+#             show whether each one landed. Needs xdotool and xwd (x11-apps).
+#
+# Environment: BUILD (default build-measure), OUT (default a fresh folder
+# under /tmp; screenshots, logs and the time reports stay there), HEAPTRACK=1
+# also runs the headless walk under heaptrack.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+MODE=${1:-both}
+BUILD=${BUILD:-build-measure}
+GAME=$BUILD/src/pocket-riddles
+OUT=${OUT:-$(mktemp -d /tmp/visit-every-scene-XXXXXX)}
+LEVELS=32
+mkdir -p "$OUT"
+[ -x "$GAME" ] || { echo "no $GAME: build it first" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 2; }
+
+peak_kb() { sed -n 's/^\s*Maximum resident set size (kbytes): //p' "$1"; }
+report() {  # label, time -v file
+  local kb
+  kb=$(peak_kb "$2")
+  printf '%-44s peak RSS %8s kB = %6.1f MiB  (%s)\n' "$1" "$kb" "$(echo "$kb / 1024" | bc -l)" "$2"
+}
+
+# ---------------------------------------------------------------- headless
+headless_script() {  # shots folder
+  local s=$1 n
+  cat <<EOF
+frames 2
+scene
+screenshot $s/01-consent.png
+click /Canvas/Consent/Panel/Agree
+click /Canvas/Consent/Panel/Accept
+advance 1
+scene
+screenshot $s/02-splash.png
+advance 6
+scene
+screenshot $s/03-menu.png
+tap-object /Play
+advance 2
+scene
+screenshot $s/04-selection.png
+click /Canvas/Levels/1
+advance 2
+scene
+screenshot $s/level-01.png
+EOF
+  for n in $(seq 2 $LEVELS); do
+    # Each move to the next level shows an interstitial; it is closed as a
+    # player would before the level's picture.
+    printf 'call /HUD/Bar GamePlayManager.MoveNext\nadvance 2\nads close\nframes 2\nscene\n'
+    printf 'screenshot %s/level-%02d.png\n' "$s" "$n"
+  done
+  cat <<EOF
+call /HUD/Bar GamePlayManager.LoadScene MoreGames
+advance 2
+ads close
+frames 2
+scene
+screenshot $s/05-more-games.png
+call /Canvas/Panel MoreGameShowTime.Cross
+advance 1
+scene
+screenshot $s/06-menu-again.png
+quit
+EOF
+}
+
+run_headless() {
+  local dir=$OUT/headless
+  rm -rf "$dir"
+  mkdir -p "$dir/shots"
+  headless_script "$dir/shots" >"$dir/walk.txt"
+  /usr/bin/time -v -o "$dir/time.txt" "$GAME" --headless --device-root "$dir/device" \
+    --script "$dir/walk.txt" >"$dir/answers.txt" 2>"$dir/log.txt" || {
+    echo "headless walk failed: $(tail -1 "$dir/answers.txt")" >&2
+    return 1
+  }
+  local scenes shots failed
+  scenes=$(grep -vx ok "$dir/answers.txt" | uniq | tr '\n' ' ')
+  shots=$(find "$dir/shots" -name '*.png' | wc -l)
+  failed=$(grep -cx failed "$dir/answers.txt" || true)
+  echo "headless: scenes in order: $scenes"
+  echo "headless: $shots screenshots, $failed failed"
+  report "headless walk (driver + software renderer)" "$dir/time.txt"
+  if [ "${HEAPTRACK:-0}" = 1 ] && command -v heaptrack >/dev/null; then
+    rm -rf "$dir/device-ht"
+    heaptrack -o "$dir/heaptrack" "$GAME" --headless --device-root "$dir/device-ht" \
+      --script "$dir/walk.txt" >/dev/null 2>&1 || true
+    heaptrack_print -f "$dir"/heaptrack.*zst --print-peaks 1 --print-allocators 0 --print-leaks 0 \
+      --print-temporary 0 --peak-limit 5 2>/dev/null |
+      grep -E -A1 '^[0-9.]+[KMG]? peak memory consumed|^peak heap memory|^peak RSS' | grep -v '^--' || true
+  fi
+}
+
+# ------------------------------------------------------------------ window
+XVFB_PID=
+start_display() {
+  if [ -n "${DISPLAY:-}" ]; then return; fi
+  command -v Xvfb >/dev/null || { echo "needs Xvfb" >&2; exit 2; }
+  local n=77
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x720x24 >"$OUT/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$n"
+  sleep 1
+}
+stop_display() { if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi; }
+trap stop_display EXIT
+
+# Window pixels, top-left origin, of the 1280x720 window at (0, 0).
+click() { xdotool mousemove --sync "$1" "$2" click 1; sleep "${3:-0.4}"; }
+grab() { xwd -root -silent >"$1" 2>/dev/null; }
+shot() {  # PNG stem: the screen, kept as PNG (python3) or as the dump
+  grab "$1.xwd" || return 0
+  if python3 tools/bench/xwd_to_png.py "$1.xwd" "$1.png" 2>/dev/null; then rm -f "$1.xwd"; fi
+}
+close_ad() {  # the full-screen test ad's close box, when it is on screen
+  grab "$OUT/probe.xwd" || return 0
+  # The box is dark grey (about 64 64 71) left of its cross, whichever renderer drew it.
+  local r g b
+  read -r r g b < <(python3 tools/bench/xwd_to_png.py "$OUT/probe.xwd" --pixel 1200 54 2>/dev/null ||
+    echo 0 0 0)
+  if [ "$r" -ge 40 ] && [ "$r" -le 90 ] && [ "$g" -ge 40 ] && [ "$g" -le 90 ] && [ "$b" -ge 45 ] &&
+    [ "$b" -le 100 ]; then
+    click 1226 54 1
+  fi
+}
+level_xy() {  # level number -> centre of its button on the selection screen
+  local i=$(($1 - 1))
+  echo $((167 + 135 * (i % 8))) $((217 + 125 * (i / 8)))
+}
+hwm() { sed -n 's/^VmHWM:\s*//p' "/proc/$1/status" 2>/dev/null; }
+
+run_window() {  # label, extra environment for the game
+  local label=$1 dir=$OUT/window-$1
+  shift
+  command -v xdotool >/dev/null || { echo "needs xdotool" >&2; return 1; }
+  rm -rf "$dir"
+  mkdir -p "$dir/shots"
+  # Every level unlocked beforehand, so each one opens from the selection screen.
+  { for n in $(seq 2 $LEVELS); do echo "set-pref int $n 1"; done; echo quit; } >"$dir/unlock.txt"
+  "$GAME" --headless --device-root "$dir/device" --script "$dir/unlock.txt" >/dev/null 2>&1
+  env "$@" /usr/bin/time -v -o "$dir/time.txt" "$GAME" --device-root "$dir/device" \
+    >"$dir/out.txt" 2>"$dir/log.txt" &
+  local time_pid=$! game_pid='' stages=''
+  sleep 3
+  game_pid=$(pgrep -P "$time_pid" | head -1)
+  shot "$dir/shots/01-consent"; stages+=" consent=$(hwm "$game_pid")"
+  click 340 502                   # "I have read it and I agree"
+  click 850 610 1.5               # Accept -> splash
+  shot "$dir/shots/02-splash"
+  sleep 5                         # splash -> menu
+  shot "$dir/shots/03-menu"; stages+=" menu=$(hwm "$game_pid")"
+  click 640 420 2                 # Play -> selection
+  shot "$dir/shots/04-selection"; stages+=" selection=$(hwm "$game_pid")"
+  local n
+  for n in $(seq 1 $LEVELS); do
+    # shellcheck disable=SC2046
+    click $(level_xy "$n") 2      # the level opens 0.5 s after the click
+    shot "$dir/shots/$(printf 'level-%02d' "$n")"
+    case $n in 1 | 8 | 16 | 24 | 32) stages+=" level$n=$(hwm "$game_pid")" ;; esac
+    xdotool key Escape
+    sleep 0.6                     # the leave dialog
+    click 530 428 2.5             # its "yes": back to the selection screen
+    close_ad
+  done
+  click 70 57 2                   # back to the menu
+  close_ad
+  sleep 1
+  click 1165 605 2                # the more-games tile (shown once the icons have come)
+  shot "$dir/shots/05-more-games"; stages+=" more-games=$(hwm "$game_pid")"
+  click 1210 68 2                 # its close box: the menu
+  close_ad
+  shot "$dir/shots/06-menu-again"
+  kill -TERM "$game_pid" 2>/dev/null || true
+  wait "$time_pid" || true
+  echo "window ($label): $(head -1 "$dir/log.txt")"
+  echo "window ($label): peak RSS so far, by stage:$stages"
+  report "window ($label)" "$dir/time.txt"
+}
+
+case $MODE in
+  headless) run_headless ;;
+  window) start_display; run_window default; run_window sdl-software SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ;;
+  both) run_headless; start_display; run_window default; run_window sdl-software SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ;;
+  *) echo "usage: $0 [headless|window|both]" >&2; exit 2 ;;
+esac
+echo "output in $OUT"
