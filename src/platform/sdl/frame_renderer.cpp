@@ -35,8 +35,13 @@ struct TextureEntry {
   std::weak_ptr<Texture> owner;  // also keeps the address from being reused while cached
   PaintTexture* tex = nullptr;
   std::uint64_t revision = 0;
-  bool failed = false;  // could not be uploaded at this revision
+  std::uint64_t last_frame = 0;  // engine frame of the last draw that used it
+  bool failed = false;           // could not be uploaded at this revision
 };
+
+// A bundled picture not drawn for this many engine frames (10 s at 60 fps)
+// leaves the cache: it is read from its file again when a scene shows it.
+constexpr std::uint64_t kIdleFramesBeforeRelease = 600;
 
 struct TextEntry {
   std::string text;
@@ -132,6 +137,7 @@ struct FrameRenderer::Impl {
     auto it = textures.find(&t);
     if (it != textures.end()) {
       TextureEntry& c = it->second;
+      c.last_frame = e->time().frameCount;
       const bool same_owner = !c.owner.owner_before(tp) && !tp.owner_before(c.owner);
       if (same_owner && c.revision == t.revision) return c.failed ? nullptr : c.tex;
       if (!same_owner) {
@@ -143,6 +149,7 @@ struct FrameRenderer::Impl {
     }
     TextureEntry& c = textures[&t];
     c.owner = tp;
+    c.last_frame = e->time().frameCount;
     return upload(c, t);
   }
 
@@ -256,8 +263,12 @@ struct FrameRenderer::Impl {
   }
 
   void sweep() {
+    const std::uint64_t now = e->time().frameCount;
     for (auto it = textures.begin(); it != textures.end();) {
-      if (it->second.owner.expired()) {
+      auto owner = it->second.owner.lock();
+      const bool idle =
+          owner && owner->reloadable && now > it->second.last_frame + kIdleFramesBeforeRelease;
+      if (!owner || idle) {
         p.destroy_texture(it->second.tex);
         it = textures.erase(it);
       } else {
