@@ -78,10 +78,12 @@ bool Assets::ensure_pixels(Texture& t) {
 }
 
 SpriteRef Assets::sprite(const std::string& asset_path, const SpriteOptions& opts) {
-  std::string key = asset_path + "|" + std::to_string(opts.pixels_per_unit) + "|" +
-                    std::to_string(opts.pivot.x) + "," + std::to_string(opts.pivot.y) + "|" +
-                    std::to_string(opts.rect.x) + "," + std::to_string(opts.rect.y) + "," +
-                    std::to_string(opts.rect.w) + "," + std::to_string(opts.rect.h);
+  // The options' seven floats go into the key as raw bytes: scene loads look
+  // sprites up thousands of times and formatting them as text dominated.
+  static_assert(sizeof(SpriteOptions) == 7 * sizeof(float));
+  std::string key = asset_path;
+  key.push_back('\0');
+  key.append(reinterpret_cast<const char*>(&opts), sizeof opts);
   if (auto it = sprites_.find(key); it != sprites_.end()) return it->second;
   TextureRef t = texture(asset_path);
   Rect r = opts.rect;
