@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_server.hpp"
+
 extern char** environ;
 
 namespace {
@@ -33,85 +35,22 @@ namespace {
 constexpr int kFetches = 50;
 constexpr std::size_t kBodyBytes = 100 * 1024;
 
-class LoopbackServer {
+// The 50 files of 100 KB, served from one keep-alive peer.
+class FileServer {
  public:
-  LoopbackServer() : body_(kBodyBytes, 'x') {
-    std::signal(SIGPIPE, SIG_IGN);
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 64);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    head_ = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-            std::to_string(kBodyBytes) + "\r\n\r\n";
-    acceptor_ = std::thread([this] { accept_loop(); });
+  FileServer() {
+    const std::string body(kBodyBytes, 'x');
+    for (int i = 0; i < kFetches; ++i) server_.add(path(i), body);
   }
-  ~LoopbackServer() {
-    stop_ = true;
-    acceptor_.join();
-    std::lock_guard lock(mu_);
-    for (auto& t : connections_) t.join();
-    close(fd_);
-  }
-  std::string url(int i) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/file/" + std::to_string(i);
-  }
+  std::string url(int i) const { return server_.url(path(i)); }
 
  private:
-  void accept_loop() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
-      int one = 1;
-      setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      std::lock_guard lock(mu_);
-      connections_.emplace_back([this, c] { serve(c); });
-    }
-  }
-  void serve(int c) {
-    std::string in;
-    char buf[4096];
-    while (!stop_) {
-      auto end = in.find("\r\n\r\n");
-      if (end != std::string::npos) {
-        in.erase(0, end + 4);
-        if (!send_all(c, head_) || !send_all(c, body_)) break;
-        continue;
-      }
-      pollfd p{c, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      ssize_t n = recv(c, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      in.append(buf, static_cast<std::size_t>(n));
-    }
-    close(c);
-  }
-  static bool send_all(int c, const std::string& s) {
-    std::size_t off = 0;
-    while (off < s.size()) {
-      ssize_t n = send(c, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      off += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  std::string body_, head_;
-  int fd_ = -1, port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread acceptor_;
-  std::mutex mu_;
-  std::vector<std::thread> connections_;
+  static std::string path(int i) { return "/file/" + std::to_string(i); }
+  benchsupport::LoopbackServer server_;
 };
 
-LoopbackServer& server() {
-  static LoopbackServer s;
+FileServer& server() {
+  static FileServer s;
   return s;
 }
 

@@ -18,6 +18,19 @@
 
 namespace app {
 
+nlohmann::json promo_scene(const std::string& name, const std::string& address) {
+  return {{"name", name},
+          {"objects",
+           {{{"name", "Promo"},
+             {"components", {{{"type", "CrossPromotion"}}}},
+             {"children",
+              {{{"name", "Slot"}},
+               {{"name", "Banner"}},
+               {{"name", "Picture"}, {"active", false}, {"components", {{{"type", "Image"}}}}}}}},
+            {{"name", "Fetcher"},
+             {"components", {{{"type", "GetSplashLink"}, {"mainPlistUrl", address}}}}}}}};
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -260,17 +273,7 @@ int promo_check(const Options& opts, std::ostream& out, std::ostream& err) {
         << (e.screen().orientation == engine::Orientation::Portrait ? "upright portrait"
                                                                     : "not upright portrait")
         << "\n";
-    const nlohmann::json scene = {
-        {"name", "promo-check"},
-        {"objects",
-         {{{"name", "Promo"},
-           {"components", {{{"type", "CrossPromotion"}}}},
-           {"children",
-            {{{"name", "Slot"}},
-             {{"name", "Banner"}},
-             {{"name", "Picture"}, {"active", false}, {"components", {{{"type", "Image"}}}}}}}},
-          {{"name", "Fetcher"},
-           {"components", {{{"type", "GetSplashLink"}, {"mainPlistUrl", address}}}}}}}};
+    const nlohmann::json scene = promo_scene("promo-check", address);
     try {
       e.load_scene_now(engine::parse_scene_text(scene.dump(), "promo-check", e.assets()));
     } catch (const std::exception& ex) {
