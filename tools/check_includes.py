@@ -66,14 +66,16 @@ for folder, below in GAME.items():
 # Start-up code sees everything: it is what puts the layers together.
 ALLOWED["app"] = None
 
-# TODO(layering): edges that exist today and are being removed (core's reach
-# into scene/ and services/, and the engine's default recording speaker).
-# Each entry is (from folder, to folder); delete it once the include is gone.
+# TODO(layering): includes that exist today and are being removed (core's
+# reach into scene/ and services/, and the engine's default recording
+# speaker). Each entry is (from folder, included header); delete it once the
+# include is gone (the check says so).
 TEMPORARY = {
-    ("platform/core", "platform/scene"),
-    ("platform/core", "platform/services"),
-    ("platform/core", "platform/audio"),
-    ("platform/services", "platform/headless"),
+    ("platform/core", "platform/scene/assets.hpp"),
+    ("platform/core", "platform/scene/scene_file.hpp"),
+    ("platform/core", "platform/services/services.hpp"),
+    ("platform/core", "platform/audio/audio_backend.hpp"),
+    ("platform/core", "platform/headless/recording_audio.hpp"),
 }
 
 # System headers that only the wrapping folders may include.
@@ -109,6 +111,7 @@ def check(files, src_root=SRC, print_graph=False, whole_tree=True):
     """Problem lines for `files` (paths under src_root); [] when all is well."""
     problems = []
     edges = {}
+    seen_temporary = set()
     for path in files:
         src = folder_of(path, src_root)
         allowed = ALLOWED.get(src, [])
@@ -128,16 +131,18 @@ def check(files, src_root=SRC, print_graph=False, whole_tree=True):
             if dst is None or dst == src:
                 continue
             edges[(src, dst)] = edges.get((src, dst), 0) + 1
-            if allowed is None or dst in allowed or (src, dst) in TEMPORARY:
+            seen_temporary.add((src, name))
+            if allowed is None or dst in allowed or (src, name) in TEMPORARY:
                 continue
             problems.append(f"{where}: {src}/ must not include {dst}/ (\"{name}\")")
     if print_graph:
         for (a, b), n in sorted(edges.items()):
-            note = "  (temporary)" if (a, b) in TEMPORARY else ""
+            note = "  (temporary)" if any(t[0] == a and t[1].startswith(b + "/")
+                                          for t in TEMPORARY) else ""
             print(f"{a} -> {b}  [{n}]{note}")
-    unused = sorted(e for e in TEMPORARY if e not in edges) if whole_tree else []
+    unused = sorted(TEMPORARY - seen_temporary) if whole_tree else []
     for a, b in unused:
-        problems.append(f"tools/check_includes.py: the temporary edge {a} -> {b} is gone;"
+        problems.append(f"tools/check_includes.py: {a}/ no longer includes {b};"
                         " remove it from TEMPORARY")
     return problems
 

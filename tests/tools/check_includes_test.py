@@ -26,6 +26,7 @@ CASES = [
     ("platform/sdl/a.cpp", "#include <SDL2/SDL_ttf.h>", False),
     ("platform/core/a.cpp", '#include "platform/prefs/pref_store.hpp"', True),
     ("platform/core/a.cpp", '#include "platform/headless/driver.hpp"', True),
+    ("platform/core/a.cpp", '#include "platform/headless/recording_audio.hpp"', False),  # for now
     ("platform/core/a.cpp", '#include "platform/core/b.hpp"', False),
     ("platform/core/a.cpp", '#include "b.hpp"', False),
     ("platform/headless/a.cpp", '#include "platform/sdl/desktop.hpp"', True),
@@ -55,7 +56,7 @@ class FolderRules(unittest.TestCase):
             path = src / "state" / "a.cpp"
             path.write_text('#include "platform/api.hpp"\n')
             problems = check_includes.check([path], src, whole_tree=True)
-            self.assertTrue(any("temporary edge" in p for p in problems), problems)
+            self.assertTrue(any("remove it from TEMPORARY" in p for p in problems), problems)
 
     def test_shipped_tree_passes(self):
         self.assertEqual(check_includes.main_for_tests(), [])
