@@ -639,7 +639,7 @@ def scene(layout, texts):
     ]
     doc = {"comment": "Written by tools/scenes/make_gameplay.py from tools/scenes/levels_layout.json and "
                       "assets/text/levels.json; edit those and run it again.",
-           "name": "gameplay", "objects": roots}
+           "name": "gameplay", "shape": "landscape", "objects": roots}
     return doc, replays
 
 
