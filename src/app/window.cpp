@@ -1,5 +1,6 @@
 #include "app/window.hpp"
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -12,7 +13,10 @@ namespace app {
 
 int run_window(engine::Engine& e, const Options&) {
   std::string error;
+  const auto t0 = std::chrono::steady_clock::now();
   const engine::BackendModule* desktop = engine::backend_module("desktop", error);
+  const double load_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (!desktop) {
     std::cerr << "pocket-riddles: " << error << "; run with --headless\n";
     return 1;
@@ -24,6 +28,9 @@ int run_window(engine::Engine& e, const Options&) {
     std::cerr << line << '\n';
     if (*file) *file << line << std::endl;
   });
+  // Part of the time from start-up to the first frame on screen (docs/desktop.md).
+  engine::log().write("desktop: backend module and its libraries loaded in " +
+                      std::to_string(static_cast<int>(load_ms + 0.5)) + " ms");
   auto backend = desktop->open(e, engine::WindowRequest{}, error);
   if (!backend) {
     std::cerr << "pocket-riddles: " << error << "; run with --headless to play without a window\n";
