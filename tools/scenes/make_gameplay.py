@@ -309,7 +309,10 @@ class Level:
     def question(self):
         q = self.words["question"]
         lines = q.count("/") + 1
-        size = {1: 46, 2: 40}.get(lines, 27)
+        # The largest sizes at which every question of that many lines fits the
+        # panel, so typing never has to shrink it half-way (checked by the
+        # text-fit test).
+        size = {1: 46, 2: 35}.get(lines, 23)
         return obj("Question", None, [{"type": "Canvas", "sortingOrder": 1}], [
             obj("Text", [0, 246], [image("ui/question_panel.png"), text("", size),
                                    {"type": "TypeWriterEffect", "StringText": q}], size=[1180, 116])])
@@ -364,13 +367,14 @@ class Level:
             row = self.path + "/Answer/Buttons"
             buttons = []
             xs = ANSWER_X_THREE if len(labelled) == 3 else ANSWER_X
+            # One size for the whole row: a longer word is not set smaller than its neighbours.
+            size = 40 if max(len(a["label"]) for a in labelled) <= 8 else 32
             for i, a in enumerate(labelled):
                 calls = []
                 if a.get("plays_anim"):
                     calls.append(call("/Levels", "LevelController.playAnimMethod", True))
                 calls.append(call("/Levels", "LevelController.Submit", a["submit"]))
                 label = a["label"]
-                size = 40 if len(label) <= 6 else 32
                 # Picture, button and label on one object: the label is drawn over the picture.
                 buttons.append(obj("A%d" % (i + 1), [xs[i] * PX_PER_UNIT, ANSWER_Y * PX_PER_UNIT],
                                    [image("ui/button_answer.png"), text(label, size), button(*calls)],
@@ -491,13 +495,14 @@ def hud():
             size=[1280, 60], anchor=[0.5, 1], children=[
                 obj("CoinPill", [-520, 0], [image("ui/hud_pill.png")], size=[170, 51], children=[
                     obj("Icon", [-56, 0], [image("ui/coin.png")], size=[42, 42]),
-                    obj("Coins", [18, 0], [text("0", 30)], size=[110, 46])]),
+                    obj("Coins", [18, 0], [text("0", 28)], size=[110, 46])]),
                 obj("HintPill", [-330, 0], [image("ui/hud_pill.png")], size=[170, 51], children=[
                     obj("Bulb", [-56, 0], [image("ui/hint_bulb.png")], size=[42, 42]),
-                    obj("Hints", [18, 0], [text("0", 30)], size=[110, 46])]),
+                    obj("Hints", [18, 0], [text("0", 28)], size=[110, 46])]),
                 obj("LevelPill", [0, 0], [image("ui/hud_pill.png")], size=[200, 51]),
-                obj("LevelShadow", [2, -3], [text("Level", 38, [0.1, 0.12, 0.2, 0.55])], size=[300, 56]),
-                obj("Level", [0, 0], [text("Level", 38, WHITE)], size=[300, 56]),
+                # The label stays inside its pill (and off the question panel below).
+                obj("LevelShadow", [2, -3], [text("Level", 27, [0.1, 0.12, 0.2, 0.55])], size=[184, 45]),
+                obj("Level", [0, 0], [text("Level", 27, WHITE)], size=[184, 45]),
                 round_button("Hint", [400, 0], "orange", "hint", [call("/HUD/Bar", "GamePlayManager.HintUse")],
                              small),
                 round_button("VideoHint", [400, 0], "green", "video",
