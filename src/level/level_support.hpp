@@ -8,6 +8,7 @@
 
 #include "platform/api.hpp"
 #include "state/counters.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game::level {
 
@@ -26,10 +27,10 @@ inline engine::SceneObject* child_or_null(const engine::SceneObject& o, int inde
 
 // Game-side reads of the "music" key: 0 (the default) means the clicks and
 // the answer sounds are on.
-inline bool sounds_on() { return engine::prefs().get_int("music") == 0; }
+inline bool sounds_on() { return keys::music.get() == 0; }
 
 // Adds `delta` to the "coins" balance (held at the int limit) and returns
 // the new balance.
-inline int add_coins(int delta) { return add_to_counter("coins", delta); }
+inline int add_coins(int delta) { return keys::coins.add(delta); }
 
 }  // namespace game::level
