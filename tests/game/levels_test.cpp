@@ -278,6 +278,16 @@ TEST_P(LevelReplay, ReplaySolvesTheLevel) {
   ASSERT_NE(shown, nullptr);
   EXPECT_TRUE(shown->active_in_hierarchy()) << node << " is not the level on show";
 
+  // The celebration plays where the player is looking, however far a wide
+  // level's camera has scrolled: the particles' origin lies inside the view.
+  engine::SceneObject* particles = e.find_path("/Particles");
+  ASSERT_NE(particles, nullptr);
+  EXPECT_TRUE(particles->active_in_hierarchy());
+  const engine::Vec3 seen = e.main_camera()->world_to_screen(particles->position());
+  EXPECT_TRUE(seen.x >= 0 && seen.x <= e.screen().width && seen.y >= 0 &&
+              seen.y <= e.screen().height)
+      << "the particles play at screen (" << seen.x << ", " << seen.y << ")";
+
   // The script ends with the right answer given; the dialog follows 2 s later.
   engine::SceneObject* win = e.find_path(kWinDialog);
   ASSERT_NE(win, nullptr);
