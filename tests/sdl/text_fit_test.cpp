@@ -159,10 +159,14 @@ TEST(ShippedTexts, EveryTextOfEverySceneAndLevelStaysInsideItsBox) {
   }
   // What scripts write at run time: each level's label and question once it
   // has opened (the question typed out in full).
-  for (int level = 1; level <= 32; ++level) {
+  e->load_scene("gameplay");
+  e->run_frames(2);
+  const engine::SceneObject* levels = e->find_path("/Levels");
+  ASSERT_TRUE(levels);
+  const int count = levels->child_count();
+  for (int level = 1; level <= count; ++level) {
     game::AppController::levelNum = level - 1;
     e->load_scene("gameplay");
-    e->run_frames(2);
     e->run_frames(60 * 6);
     for (const engine::SceneObject* r : e->roots())
       ink.walk(*e, nullptr, *r, "level " + std::to_string(level));
