@@ -36,7 +36,6 @@ struct Downloader::Job {
 };
 
 struct Downloader::Worker {
-  std::filesystem::path assets;
   std::vector<std::unique_ptr<Job>> active;    // fetches in flight
   std::vector<std::unique_ptr<Job>> finished;  // waiting for pump()
 
@@ -54,7 +53,7 @@ Downloader::Downloader(std::filesystem::path assets_root, DownloadLimits limits)
   std::error_code ec;
   auto root = std::filesystem::canonical(assets_root, ec);
   if (!ec && std::filesystem::is_directory(root, ec)) {
-    worker_->assets = root;
+    assets_ = root;
   } else {
     log().write("downloads: assets folder " + assets_root.string() +
                 " not found; file: addresses will be refused");
@@ -67,7 +66,7 @@ Downloader::~Downloader() {
     job->error = "cancelled: downloader shut down";
     deliver(*job, false);
   }
-  for (auto& job : refused_) deliver(*job, false);
+  for (auto& job : ready_) deliver(*job, false);
   for (auto& job : worker_->finished) deliver(*job, false);
 }
 
@@ -79,15 +78,14 @@ std::shared_ptr<Download> Downloader::get(std::string url) {
   job->owner = this;
   auto handle = job->target;
   ++pending_;
-  job->error = refusal(job->url, job->is_file);
-  if (!job->error.empty()) {
-    refused_.push_back(std::move(job));
-    return handle;
-  }
-  if (job->is_file) {
-    if (auto path = resolve_asset(job->url, worker_->assets, job->error))
+  bool is_file = false;
+  job->error = refusal(job->url, is_file);
+  if (is_file && job->error.empty()) {
+    if (auto path = resolve_asset(job->url, assets_, job->error))
       read_asset(*path, job->limits.max_body, job->body, job->error);
-    worker_->finished.push_back(std::move(job));  // reported at the next pump(), as on the host
+  }
+  if (is_file || !job->error.empty()) {
+    ready_.push_back(std::move(job));  // reported at the next pump(), as on the host
     return handle;
   }
   emscripten_fetch_attr_t attr;
@@ -158,13 +156,16 @@ void Downloader::deliver(Job& job, bool log_failure) {
 
 void Downloader::pump() {
   if (pending_ == 0) return;
-  for (auto& job : refused_) deliver(*job, true);
-  refused_.clear();
+  for (auto& job : ready_) deliver(*job, true);
+  ready_.clear();
   if (worker_->finished.empty()) return;
   delivering_.swap(worker_->finished);
   for (auto& job : delivering_) deliver(*job, true);
   delivering_.clear();
 }
+
+// The browser's fetch needs no worker to start.
+bool Downloader::start_worker() { return true; }
 
 // The browser delivers results only between frames, so a blocking wait could
 // never see one: the test helpers report what is there now.

@@ -1,9 +1,5 @@
-// The game in a browser page: the desktop backend (SDL2 compiled to
-// WebAssembly draws on the page's canvas, reads its pointer and keyboard
-// events and plays through Web Audio), driven by the browser's frame
-// callback instead of a blocking loop. docs/web.md.
-//
-// The page (web/shell.html) reaches the game through three exported calls:
+// The game in a browser page (docs/web.md). The page (web/page/) reaches the
+// running game through three exported calls:
 //   pr_driver(line)      one headless-driver line on the running game; its answer line
 //   pr_back_key()        the browser's back gesture, as the phone's back key
 //   pr_set_running(on)   0 stops the frame loop's game steps (a test then steps the
@@ -20,32 +16,26 @@
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/headless/driver.hpp"
-#include "platform/sdl/desktop.hpp"
+#include "platform/web/web_backend.hpp"
 
 namespace {
 
 struct Page {
   std::unique_ptr<engine::Engine> engine;
-  std::unique_ptr<engine::Desktop> desktop;
+  std::unique_ptr<engine::WebBackend> backend;
   std::ostringstream answers;
   std::unique_ptr<engine::Driver> driver;
   std::string last_answer;
-  bool running = true;
 };
 
-Page* page = nullptr;
-
-void on_frame() {
-  if (!page->running) return;
-  if (!page->desktop->frame(false)) emscripten_cancel_main_loop();
-}
+Page* page = nullptr;  // lives as long as the page
 
 }  // namespace
 
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* pr_driver(const char* line) {
-  if (!page) return "error: the game has not started";
+  if (!page || !page->driver) return "error: the game has not started";
   page->answers.str({});
   try {
     if (!page->driver->execute(line)) page->answers << "ok\n";
@@ -59,13 +49,11 @@ EMSCRIPTEN_KEEPALIVE const char* pr_driver(const char* line) {
 }
 
 EMSCRIPTEN_KEEPALIVE void pr_back_key() {
-  if (!page) return;
-  page->desktop->push_key(engine::Desktop::Key::Back, true);
-  page->desktop->push_key(engine::Desktop::Key::Back, false);
+  if (page && page->backend) page->backend->back_key();
 }
 
 EMSCRIPTEN_KEEPALIVE void pr_set_running(int on) {
-  if (page) page->running = on != 0;
+  if (page && page->backend) page->backend->set_running(on != 0);
 }
 }
 
@@ -74,20 +62,17 @@ int main() {
   app::Options opts;
   opts.device_root = "/device";  // mounted on browser storage by web/storage.js
   std::string error;
-  page = new Page;  // lives as long as the page
+  page = new Page;
   page->engine = app::boot(opts, error);
   if (!page->engine) {
     std::cerr << "error: " << error << '\n';
     return 2;
   }
-  engine::DesktopOptions desk;
-  page->desktop = engine::Desktop::open(*page->engine, desk, error);
-  if (!page->desktop) {
+  page->backend = engine::WebBackend::open(*page->engine, error);
+  if (!page->backend) {
     std::cerr << "pocket-riddles: " << error << '\n';
     return 1;
   }
   page->driver = std::make_unique<engine::Driver>(*page->engine, page->answers);
-  // 0 fps: the browser's display refresh paces the frames.
-  emscripten_set_main_loop(on_frame, 0, false);
-  return 0;
+  return page->backend->run();
 }
