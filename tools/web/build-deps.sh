@@ -14,6 +14,17 @@ JOBS=${JOBS:-4}
 export NODE_PATH=/usr/share/nodejs  # emscripten's tools need Debian's node modules
 [ -f "$STAMP" ] && exit 0
 
+# apt-get source needs Debian's source entries; a fresh Debian 12 has only the binary ones.
+if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+    "Suites: bookworm bookworm-updates" "Components: main" \
+    "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+    $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+  $SUDO apt-get update -q >/dev/null
+fi
+
 mkdir -p "$DEPS/src" "$DEPS/b" "$PREFIX"
 cd "$DEPS/src"
 for pkg in libsdl2 libsdl2-ttf libsdl2-mixer freetype zlib libpng1.6 libjpeg-turbo sqlite3; do

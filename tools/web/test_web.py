@@ -130,7 +130,6 @@ def main(site):
             won = driver(page, "pref coins") == "int 15"
             time.sleep(0.2)
         check("level 1 won by pointer: coins 15", won, f"before: {coins_before}")
-        unlocked = driver(page, "pref 2")
 
         # The two-finger rule: a touch query holds for one finger, not for two at once.
         page.touch("touchStart", [(0, (300, 300))])
@@ -155,23 +154,17 @@ def main(site):
         print(f"figure: second visit {again:.2f} s from navigation to the first frame", flush=True)
         check("a write right before closing the tab is kept",
               driver(page, "pref web-close-test") == "int 7")
-        check("progress kept across reopening: coins, level 2",
-              driver(page, "pref coins") == "int 15" and driver(page, "pref 2") == unlocked,
-              f"level 2: {unlocked}")
+        check("progress kept across reopening: consent and coins",
+              driver(page, "pref coins") == "int 15" and driver(page, "pref Accepted") == "int 1")
         time.sleep(1.0)  # IndexedDB loads before the game starts; the picture was saved 250 ms after
         check("the camera roll picture is kept",
               page.evaluate("Module.FS.analyzePath('/device/DCIM/web-test.png').exists"))
 
-        # Steady frame time: the page's own work per frame over 3 s, at 1280x720.
-        per_frame = page.evaluate("""new Promise(done => {
-            let n = 0, busy = 0; const t0 = performance.now();
-            const tick = () => { const a = performance.now();
-              if (a - t0 > 3000) return done([busy / n, (a - t0) / n]);
-              n++; requestAnimationFrame(tick); };
-            new PerformanceObserver(l => { for (const e of l.getEntries()) busy += e.duration; })
-              .observe({type: 'longtask', buffered: false});
-            requestAnimationFrame(tick); })""")
-        print(f"figure: frame interval {per_frame[1]:.2f} ms", flush=True)
+        # Steady frame time at 1280x720: the page's own work per frame over 3 s of play.
+        page.evaluate("Module.ccall('pr_frame_ms', 'number', [], [])")
+        time.sleep(3)
+        ms = page.evaluate("Module.ccall('pr_frame_ms', 'number', [], [])")
+        print(f"figure: {ms:.2f} ms of page time per frame at {W}x{H}", flush=True)
     finally:
         browser.close()
         server.shutdown()

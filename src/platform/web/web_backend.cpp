@@ -21,8 +21,19 @@ std::unique_ptr<WebBackend> WebBackend::open(Engine& e, std::string& error) {
 bool WebBackend::frame() {
   // No pacing wait: the browser calls once per display refresh, and a wait
   // inside the callback would spin the page's only thread.
-  if (running_) return desktop_->frame(false);
-  return true;
+  if (!running_) return true;
+  const double start = emscripten_get_now();
+  const bool more = desktop_->frame(false);
+  busy_ms_ += emscripten_get_now() - start;
+  ++frames_;
+  return more;
+}
+
+double WebBackend::take_mean_frame_ms() {
+  const double mean = frames_ ? busy_ms_ / frames_ : 0;
+  busy_ms_ = 0;
+  frames_ = 0;
+  return mean;
 }
 
 int WebBackend::run() {

@@ -29,12 +29,18 @@ class WebBackend : public Backend {
   // Off: the animation callback only draws, the engine is stepped by whoever
   // calls Engine::step (a test driving frames itself).
   void set_running(bool on) { running_ = on; }
+  // Mean milliseconds of the page's own work per frame (events, game step,
+  // drawing, handing the picture to the browser) since the last call; 0 when
+  // no frame ran. For the frame-time figure.
+  double take_mean_frame_ms();
 
  private:
   WebBackend(Engine& e, std::unique_ptr<Desktop> desktop);
   Engine& engine_;
   std::unique_ptr<Desktop> desktop_;
   bool running_ = true;
+  double busy_ms_ = 0;
+  int frames_ = 0;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // running game through three exported calls:
 //   pr_driver(line)      one headless-driver line on the running game; its answer line
 //   pr_back_key()        the browser's back gesture, as the phone's back key
+//   pr_frame_ms()        mean page time per frame since the last call (ms)
 //   pr_set_running(on)   0 stops the frame loop's game steps (a test then steps the
 //                        game itself with the driver's "frames N"); drawing goes on
 #include <emscripten/emscripten.h>
@@ -50,6 +51,10 @@ EMSCRIPTEN_KEEPALIVE const char* pr_driver(const char* line) {
 
 EMSCRIPTEN_KEEPALIVE void pr_back_key() {
   if (page && page->backend) page->backend->back_key();
+}
+
+EMSCRIPTEN_KEEPALIVE double pr_frame_ms() {
+  return page && page->backend ? page->backend->take_mean_frame_ms() : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void pr_set_running(int on) {
