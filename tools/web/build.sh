@@ -25,5 +25,8 @@ for f in pocket-riddles.js pocket-riddles.wasm pocket-riddles.data; do
   [ -s "$BUILD/game/$f" ] || { echo "web build: $f missing" >&2; exit 1; }
   cp "$BUILD/game/$f" "$OUT/"
 done
-cp "$ROOT"/web/page/* "$OUT/"
+cp "$ROOT"/web/page/* "$ROOT/assets/ui/app_icon.png" "$OUT/"
+# A new build gets a new offline cache: the name carries the game's checksum.
+BUILD_ID=$(cat "$OUT"/pocket-riddles.* | cksum | cut -d' ' -f1)
+sed -i "s/BUILD_ID/$BUILD_ID/" "$OUT/sw.js"
 echo "$OUT"

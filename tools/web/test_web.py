@@ -160,6 +160,20 @@ def main(site):
         check("the camera roll picture is kept",
               page.evaluate("Module.FS.analyzePath('/device/DCIM/web-test.png').exists"))
 
+        # Offline after the first visit: the service worker serves every file.
+        page.wait_for("navigator.serviceWorker.ready.then(r => !!r.active)", 20)
+        page.send("Network.enable")
+        page.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
+                                                       "downloadThroughput": -1,
+                                                       "uploadThroughput": -1})
+        page.evaluate("window.prOldPage = true")
+        page.navigate(url)
+        page.wait_for("window.prOldPage === undefined && window.prFirstFrame !== undefined", 30)
+        check("the game starts with no network", driver(page, "pref coins") == "int 15")
+        page.send("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
+                                                       "downloadThroughput": -1,
+                                                       "uploadThroughput": -1})
+
         # Steady frame time at 1280x720: the page's own work per frame over 3 s of play.
         page.evaluate("Module.ccall('pr_frame_ms', 'number', [], [])")
         time.sleep(3)
