@@ -1,11 +1,12 @@
 #include "app/window.hpp"
 
-#include <fstream>
 #include <iostream>
 #include <memory>
 
 #include "platform/core/log.hpp"
+#include "platform/services/sandbox.hpp"
 #include "platform/services/services.hpp"
+#include "platform/storage/log_file.hpp"
 
 #ifdef PR_HAVE_SDL
 #include "platform/sdl/desktop.hpp"
@@ -14,16 +15,23 @@
 
 namespace app {
 
+void start_desktop_log(const Options& opts) {
+  namespace fs = std::filesystem;
+  const fs::path root = opts.device_root ? *opts.device_root : engine::Sandbox::default_root();
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  auto file = std::make_shared<engine::storage::LogFile>(root / "log.txt");
+  engine::log().set_level_sink(
+      [file, verbose = opts.verbose](engine::LogLevel level, std::string_view line) {
+        file->write(line);
+        if (verbose || level == engine::LogLevel::warning) std::cerr << line << '\n';
+      });
+  file->open();
+}
+
 #ifdef PR_HAVE_SDL
 
 int run_window(engine::Engine& e, const Options&) {
-  // The desktop keeps the log on stderr and in the sandbox, for reading after a session.
-  auto file =
-      std::make_shared<std::ofstream>(e.services().sandbox().root() / "log.txt", std::ios::app);
-  engine::log().set_sink([file](std::string_view line) {
-    std::cerr << line << '\n';
-    if (*file) *file << line << std::endl;
-  });
   std::string error;
   auto desktop = engine::Desktop::open(e, engine::DesktopOptions{}, error);
   if (!desktop) {
