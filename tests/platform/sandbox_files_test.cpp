@@ -274,4 +274,38 @@ TEST_F(SandboxFilesTest, AReadOnlyDeviceFolderKeepsTheOldFileAndSaysSo) {
   }
 }
 
+// --- leftovers of interrupted writes -----------------------------------------------
+
+TEST_F(SandboxFilesTest, UnfinishedFilesOfInterruptedWritesAreRemovedAtStart) {
+  World w;
+  const fs::path root = w.device_root();
+  const fs::path data = w.services().sandbox().persistent_data_path();
+  w.stop();
+  const std::vector<fs::path> unfinished = {
+      root / "DCIM" / "vexa" / "Zarnoth3.png.part",
+      data / "shots" / "Zarnoth4.png.part",
+      root / "leaderboard.json.tmp-Ab12Cd",
+      root / "DCIM" / ".gallery-index.json.tmp-x0Y9zQ",
+  };
+  const std::vector<fs::path> kept = {
+      root / "DCIM" / "vexa" / "Zarnoth2.png", root / "DCIM" / "notes.part",
+      root / "leaderboard.json.tmp-toolong",
+      root / "elsewhere" / "Zarnoth5.png.part",  // not a folder the game writes pictures to
+  };
+  for (const auto& p : unfinished) servicestest::write_file(p, "half");
+  for (const auto& p : kept) servicestest::write_file(p, "whole");
+  const fs::path outside = w.base() / "outside.png.part";
+  servicestest::write_file(outside, "not ours");
+  fs::create_symlink(outside, root / "DCIM" / "link.png.part");
+  engine::log().clear();
+  w.restart();
+  for (const auto& p : unfinished) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_EQ(servicestest::count_log_lines_containing("sandbox: removed 4 unfinished files"), 1);
+  engine::log().clear();
+  w.restart();
+  EXPECT_EQ(servicestest::count_log_lines_containing("sandbox: removed"), 0);
+}
+
 }  // namespace
