@@ -102,6 +102,15 @@ TEST(Startup, TheDriverPlaysOnAFreshDeviceFolderUnlessTold) {
                      scratch);
   EXPECT_EQ(r.out, "int 7\n");
   EXPECT_TRUE(fs::is_empty(xdg));
+  fs::remove_all(kept);
+
+  // The demo, too, takes its folder away, also when it cannot go on (these
+  // assets have no scenes).
+  r = run_driver_exe({"--demo", "--assets", assets.string()}, "", scratch);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("demo: stopped"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::is_empty(tmp)) << "the demo's folder was left behind";
+  EXPECT_TRUE(fs::is_empty(xdg));
 }
 
 // The window's log: everything to log.txt in the device folder, only the
