@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (window) return app::run_window(*engine, *opts);
-  engine::Driver driver(*engine, std::cout);
+  engine::Driver driver(*engine, std::cout,
+                        engine::HeadlessOptions{.settled_network = !opts->free_network});
   if (opts->script && *opts->script != "-") {
     std::error_code ec;
     std::ifstream in;
