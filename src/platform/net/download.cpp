@@ -203,11 +203,17 @@ void Downloader::Worker::complete(CURL* easy, CURLcode result) {
       while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
         detail.remove_suffix(1);
       // The address itself was checked in get(), so an unsupported
-      // protocol can only come from a redirect.
-      job->error = result == CURLE_UNSUPPORTED_PROTOCOL
-                       ? "refused: redirect to a scheme other than http or https (" +
-                             std::string(detail) + ")"
-                       : std::string(detail);
+      // protocol after a redirect is the redirect's; without one it is an
+      // answer that is not HTTP at all (a garbage status line).
+      long redirects = 0;
+      curl().easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+      if (result == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0)
+        job->error =
+            "refused: redirect to a scheme other than http or https (" + std::string(detail) + ")";
+      else if (result == CURLE_UNSUPPORTED_PROTOCOL)
+        job->error = "the server's answer is not HTTP (" + std::string(detail) + ")";
+      else
+        job->error = std::string(detail);
     }
   }
   end_transfer(*job);
