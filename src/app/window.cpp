@@ -10,7 +10,7 @@
 
 namespace app {
 
-int run_window(engine::Engine& e, const Options&) {
+int run_window(engine::Engine& e, const Options& opts) {
   std::string error;
   const engine::BackendModule* desktop = engine::backend_module("desktop", error);
   if (!desktop) {
@@ -24,7 +24,10 @@ int run_window(engine::Engine& e, const Options&) {
     std::cerr << line << '\n';
     if (*file) *file << line << std::endl;
   });
-  auto backend = desktop->open(e, engine::WindowRequest{}, error);
+  engine::WindowRequest request;
+  request.software = opts.renderer == "software";
+  request.accelerated = opts.renderer == "accelerated";
+  auto backend = desktop->open(e, request, error);
   if (!backend) {
     std::cerr << "pocket-riddles: " << error << "; run with --headless to play without a window\n";
     return 1;

@@ -24,8 +24,9 @@ struct Texture;
 
 struct DesktopOptions {
   std::string title = "Pocket Riddles";
-  bool software = false;  // the software painter even when an accelerated renderer exists
-  bool sound = true;      // open the sound device (else sounds stay recorded)
+  bool software = false;     // the software painter even when an accelerated renderer exists
+  bool accelerated = false;  // the accelerated renderer even when its GL is drawn in software
+  bool sound = true;         // open the sound device (else sounds stay recorded)
 };
 
 class Desktop {
