@@ -65,6 +65,8 @@ struct Desktop::Impl {
   bool quit = false;
   bool sdl_up = false;
   bool sound_tried = false;
+  bool must_present = true;     // the next frame is shown even if its picture is the same
+  std::uint64_t presented = 0;  // frames painted and presented
   double first_present_ms = 0;
   Texture* capture = nullptr;
   std::uint64_t last_counter = 0;
@@ -358,9 +360,14 @@ struct Desktop::Impl {
         quit = true;
         break;
       case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           relayout(true);
-        else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+          must_present = true;
+        } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                   ev.window.event == SDL_WINDOWEVENT_RESTORED) {
+          must_present = true;  // the system lost what was on screen
+        } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
           release_all(true);
         else if (ev.window.event == SDL_WINDOWEVENT_CLOSE)
           quit = true;
@@ -442,7 +449,14 @@ struct Desktop::Impl {
       else
         SDL_EnableScreenSaver();
     }
-    present();
+    // An unchanged picture is neither painted nor presented: an idle
+    // screen costs the step and one walk of the frame.
+    const bool paint = must_present || capture || frame->picture_changed(e, view);
+    must_present = false;
+    if (paint) {
+      present();
+      ++presented;
+    }
     if (first_present_ms == 0)
       first_present_ms = std::chrono::duration<double, std::milli>(Clock::now() - opened).count();
     if (opts.sound && !sound_tried) open_sound();
@@ -483,6 +497,7 @@ bool Desktop::frame(bool pace) { return impl_->step(pace); }
 const View& Desktop::view() const { return impl_->view; }
 bool Desktop::accelerated() const { return impl_->accelerated; }
 double Desktop::first_present_ms() const { return impl_->first_present_ms; }
+std::uint64_t Desktop::presented_frames() const { return impl_->presented; }
 
 const char* Desktop::renderer_name() const { return impl_->renderer_label.c_str(); }
 
