@@ -25,6 +25,7 @@ void print_usage(std::ostream& out) {
          "  --portrait           a portrait phone (720x1280 unless --size says otherwise)\n"
          "  --fps N              frames per second, 1 to 1000 (headless frame length)\n"
          "  --shots DIR          demo: where the level screenshots go\n"
+         "  --free-network       headless: downloads finish in real time, not settled per frame\n"
          "  --renderer software|accelerated\n"
          "                       how the window draws (default: the faster one here)\n"
          "  --help               print this help and exit\n"
@@ -56,6 +57,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       o.headless = true;
     else if (a == "--demo")
       o.demo = true;
+    else if (a == "--free-network")
+      o.free_network = true;
     else if (a == "--portrait")
       o.portrait = true;
     else if (a == "--device-root") {

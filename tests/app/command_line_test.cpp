@@ -73,9 +73,9 @@ TEST(CommandLine, HelpVersionAndWrongUse) {
   // Once, with a line of its own for every option.
   const Outcome help = run("--help");
   EXPECT_EQ(help.out.find("usage:"), help.out.rfind("usage: pocket-riddles [")) << help.out;
-  for (const char* opt :
-       {"--headless", "--demo", "--script", "--device-root", "--settings", "--assets", "--scene",
-        "--size", "--portrait", "--fps", "--shots", "--renderer", "--help", "--version"})
+  for (const char* opt : {"--headless", "--demo", "--script", "--device-root", "--settings",
+                          "--assets", "--scene", "--size", "--portrait", "--fps", "--shots",
+                          "--free-network", "--renderer", "--help", "--version"})
     EXPECT_NE(help.out.find("\n  " + std::string(opt)), std::string::npos) << opt;
 }
 
