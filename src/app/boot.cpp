@@ -38,6 +38,20 @@ std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
   register_game();
   engine::EngineConfig cfg;
   cfg.assets_root = opts.assets ? *opts.assets : default_assets_root();
+  // A wrong folder would otherwise be a black window: say what is missing.
+  std::error_code ec;
+  if (!fs::is_directory(cfg.assets_root, ec)) {
+    error = "no assets folder at " + cfg.assets_root.string();
+    return nullptr;
+  }
+  // The window and the demo need the game's scenes; a driver run may drive
+  // the services alone.
+  const bool plays = opts.demo || !(opts.headless || opts.script);
+  if (plays && !opts.scene && !fs::exists(cfg.assets_root / "build.json", ec)) {
+    error = "the assets folder " + cfg.assets_root.string() +
+            " has no build.json (the list of the game's scenes): is it the game's assets folder?";
+    return nullptr;
+  }
   cfg.device_root = opts.device_root ? *opts.device_root : engine::Sandbox::default_root();
   cfg.fixed_frame_seconds = 1.0f / static_cast<float>(opts.fps);
   auto e = std::make_unique<engine::Engine>(cfg);
