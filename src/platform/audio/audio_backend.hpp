@@ -1,37 +1,13 @@
 #pragma once
-// Where audio sources send their playback. Headless, playback is recorded
-// (RecordingAudio) so tests can read what would have been heard; the
-// desktop backend mixes it for real.
+// The headless audio backend: playback is recorded so tests can read what
+// would have been heard.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/core/components.hpp"
+#include "platform/core/audio_backend.hpp"
 
 namespace engine {
-
-struct PlayRequest {
-  const AudioSource* source;
-  const AudioClip* clip;
-  float volume;  // source volume × one-shot scale
-  bool loop;
-  bool one_shot;  // over what the source plays, not replacing it
-  bool audible;   // false when the listener is off or the source muted
-};
-
-class AudioBackend {
- public:
-  virtual ~AudioBackend() = default;
-  virtual void play(const PlayRequest& req) = 0;
-  virtual void stop(const AudioSource& src) = 0;
-  virtual bool is_playing(const AudioSource& src) const = 0;
-  // The listener switch: off mutes everything that plays.
-  virtual void set_listener_enabled(bool on) = 0;
-  // Once per frame with the unscaled clock; ends finished sounds.
-  virtual void update(double unscaled_now) = 0;
-  // The source is going away: forget it.
-  virtual void forget(const AudioSource& src) = 0;
-};
 
 // Records every request; a sound counts as playing for its clip's length
 // (unscaled time) or until stopped, looping sounds until stopped.

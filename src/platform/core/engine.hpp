@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/blueprint.hpp"
 #include "platform/core/components.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/object.hpp"
@@ -22,13 +23,10 @@
 
 namespace engine {
 
+// Built above core and handed in (see Engine::adopt).
 class Assets;
-class PrefStore;
-class Downloader;
-struct Prototype;
-struct BuildList;
-class AudioBackend;
 class Services;
+class AudioBackend;
 
 struct Time {
   double time = 0;            // game time, seconds (scaled)
@@ -91,14 +89,26 @@ class Engine {
 
   Input& input() { return input_; }
   Screen& screen() { return screen_; }
+  const EngineConfig& config() const { return config_; }
+
+  // --- parts built above core -------------------------------------------------
+  // Whoever makes the engine (app::make_engine) builds the asset cache, the
+  // device services and the default audio backend and hands them in. The
+  // engine keeps them alive past the last scene's teardown (whose destroy
+  // calls may still use them), then frees them in reverse order of adoption.
+  void adopt(std::shared_ptr<void> part) { parts_.push_back(std::move(part)); }
+  void set_assets(Assets* assets) { assets_ = assets; }
+  void set_services(Services* services) { services_ = services; }
+  // The backend used while no other is set (set_audio(nullptr) returns to it).
+  void set_default_audio(AudioBackend* backend);
   Assets& assets() { return *assets_; }
   Services& services() { return *services_; }
 
   // --- scenes -----------------------------------------------------------------
-  void set_build_list(std::shared_ptr<const BuildList> list);
-  const BuildList& build_list() const { return *build_list_; }
-  // Loads now (used at start-up and by tests); throws SceneError on bad data.
-  void load_scene_now(const std::shared_ptr<const Prototype>& scene);
+  void set_build_list(std::shared_ptr<const SceneCatalog> list);
+  const SceneCatalog* scene_catalog() const { return build_list_.get(); }
+  // Loads now (used at start-up and by tests).
+  void load_scene_now(const std::shared_ptr<const Blueprint>& scene);
   // Requests a scene change at the end of this frame. Unknown names and
   // indices log a line and change nothing. The result becomes done once the
   // new scene's objects have woken.
@@ -230,11 +240,12 @@ class Engine {
   Time time_;
   Input input_;
   Screen screen_;
-  std::unique_ptr<Assets> assets_;
-  std::unique_ptr<Services> services_;
-  std::unique_ptr<AudioBackend> default_audio_;
+  std::vector<std::shared_ptr<void>> parts_;
+  Assets* assets_ = nullptr;
+  Services* services_ = nullptr;
+  AudioBackend* default_audio_ = nullptr;
   AudioBackend* audio_ = nullptr;
-  std::shared_ptr<const BuildList> build_list_;
+  std::shared_ptr<const SceneCatalog> build_list_;
 
   std::vector<SceneObject*> roots_;
   std::vector<Script*> scripts_;
@@ -259,7 +270,7 @@ class Engine {
 
   std::string scene_name_;
   int scene_index_ = -1;
-  std::shared_ptr<const Prototype> pending_scene_;
+  std::shared_ptr<const Blueprint> pending_scene_;
   std::shared_ptr<SceneLoad> pending_load_;
   bool scene_change_pending_ = false;
 

@@ -1,11 +1,13 @@
 #include "platform/scene/scene_file.hpp"
 
 #include <fstream>
+#include <optional>
 
 #include "platform/core/components.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/registry.hpp"
+#include "platform/scene/asset_codecs.hpp"
 #include "platform/scene/assets.hpp"
 #include "platform/scene/json_reader.hpp"
 
@@ -21,6 +23,49 @@ int BuildList::index_of(std::string_view name) const {
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == name) return static_cast<int>(i);
   return -1;
+}
+
+int BuildList::sorting_layer_index(std::string_view layer) const {
+  for (size_t i = 0; i < sorting_layers.size(); ++i)
+    if (sorting_layers[i] == layer) return static_cast<int>(i);
+  return 0;
+}
+
+std::shared_ptr<const Prototype> BuildList::scene(size_t index) const {
+  if (index >= names.size())
+    throw SceneError(file + ": no scene at build index " + std::to_string(index));
+  if (scenes_.size() < names.size()) scenes_.resize(names.size());
+  std::shared_ptr<const Prototype>& slot = scenes_[index];
+  if (slot) return slot;
+  if (!assets) throw SceneError(file + ": scene \"" + names[index] + "\" cannot be read");
+  auto proto = parse_scene(files[index], *assets);
+  if (proto->name != names[index])
+    throw SceneError(files[index].string() + ": names itself \"" + proto->name +
+                     "\", the build list read \"" + names[index] + "\"");
+  slot = std::move(proto);
+  return slot;
+}
+
+std::shared_ptr<const Blueprint> BuildList::scene_at(int index, std::string& err) const {
+  try {
+    return scene(static_cast<size_t>(index));
+  } catch (const SceneError& e) {
+    err = e.what();
+    return nullptr;
+  }
+}
+
+void BuildList::add(std::shared_ptr<const Prototype> scene) {
+  names.push_back(scene->name);
+  files.emplace_back(scene->file);
+  scenes_.resize(names.size());
+  scenes_.back() = std::move(scene);
+}
+
+std::vector<SceneObject*> Prototype::build(Engine& engine) const {
+  // The engine's catalog, when it is a build list, carries the deployment settings.
+  const auto* list = dynamic_cast<const BuildList*>(engine.scene_catalog());
+  return build_objects(engine, *this, list ? &list->settings : nullptr);
 }
 
 bool ProtoComponent::has(std::string_view field_name) const {
@@ -45,6 +90,63 @@ std::string read_text(const fs::path& file) {
   return text;
 }
 
+// The top-level "name" of a scene file, found without reading the rest
+// ("" when it has none: the file's stem names it). nullopt when the text is
+// not plain enough to tell; the full reader then decides.
+std::optional<std::string> peek_scene_name(std::string_view t) {
+  size_t i = 0;
+  auto ws = [&] {
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\n' || t[i] == '\r' || t[i] == '\t')) ++i;
+  };
+  auto plain_string = [&](std::string& out) {  // no escapes
+    if (i >= t.size() || t[i] != '"') return false;
+    const size_t end = t.find_first_of("\"\\", i + 1);
+    if (end == std::string_view::npos || t[end] != '"') return false;
+    out.assign(t.substr(i + 1, end - i - 1));
+    i = end + 1;
+    return true;
+  };
+  auto skip_value = [&] {
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+      const char c = t[i];
+      if (c == '"') {
+        for (++i; i < t.size() && t[i] != '"'; ++i)
+          if (t[i] == '\\') ++i;
+        if (i >= t.size()) return false;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        if (depth == 0) return true;
+        --depth;
+      } else if (c == ',' && depth == 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  ws();
+  if (i >= t.size() || t[i] != '{') return std::nullopt;
+  ++i;
+  for (;;) {
+    ws();
+    if (i < t.size() && t[i] == '}') return std::string();
+    std::string key;
+    if (!plain_string(key)) return std::nullopt;
+    ws();
+    if (i >= t.size() || t[i] != ':') return std::nullopt;
+    ++i;
+    ws();
+    if (key == "name") {
+      std::string name;
+      if (!plain_string(name)) return std::nullopt;
+      return name;
+    }
+    if (!skip_value()) return std::nullopt;
+    if (t[i] == ',') ++i;
+  }
+}
+
 std::unique_ptr<Document> read_document(std::string text, const std::string& label) {
   try {
     return std::make_unique<Document>(std::move(text));
@@ -61,12 +163,11 @@ Json read_small(std::string text, const std::string& label) {
 }
 
 // Looks objects up by path in a parsed file: used while validating.
-class ProtoContext : public LoadContext {
+class ProtoContext : public AssetLoadContext {
  public:
   ProtoContext(const std::vector<ProtoObject>& roots, Assets& assets)
-      : roots_(roots), assets_(assets) {}
+      : AssetLoadContext(assets), roots_(roots) {}
   bool validating() const override { return true; }
-  Assets& assets() override { return assets_; }
   SceneObject* object(std::string_view path, const ClassInfo* comp, std::string& err) override {
     const ProtoObject* o =
         path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
@@ -97,16 +198,14 @@ class ProtoContext : public LoadContext {
     return nullptr;
   }
   const std::vector<ProtoObject>& roots_;
-  Assets& assets_;
 };
 
 // Looks objects up among freshly built objects: used while building.
-class BuildContext : public LoadContext {
+class BuildContext : public AssetLoadContext {
  public:
   BuildContext(const std::vector<SceneObject*>& roots, Assets& assets)
-      : roots_(roots), assets_(assets) {}
+      : AssetLoadContext(assets), roots_(roots) {}
   bool validating() const override { return false; }
-  Assets& assets() override { return assets_; }
   SceneObject* object(std::string_view path, const ClassInfo*, std::string& err) override {
     SceneObject* o = path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
     if (!o) err = "no object at path \"" + std::string(path) + "\"";
@@ -125,7 +224,6 @@ class BuildContext : public LoadContext {
     return nullptr;
   }
   const std::vector<SceneObject*>& roots_;
-  Assets& assets_;
 };
 
 // Reads the object tree of a scene or template file.
@@ -392,6 +490,7 @@ std::shared_ptr<BuildList> load_build_list(const fs::path& file, Assets& assets)
   if (!j.is_object()) fail(f, "", "the build list is a JSON object");
   auto list = std::make_shared<BuildList>();
   list->file = f;
+  list->assets = &assets;
   for (auto& [k, v] : j.items()) {
     if (k == "scenes") {
       if (!v.is_array()) fail(f, "", "\"scenes\" must be a list of scene files");
@@ -400,11 +499,13 @@ std::shared_ptr<BuildList> load_build_list(const fs::path& file, Assets& assets)
         const fs::path sf = assets.file(s.get<std::string>());
         if (sf.empty())
           fail(f, "", "scene file outside the assets folder: " + s.get<std::string>());
-        auto proto = parse_scene(sf, assets);
-        if (list->index_of(proto->name) >= 0)
-          fail(f, "", "duplicate scene name \"" + proto->name + "\"");
-        list->names.push_back(proto->name);
-        list->scenes.push_back(proto);
+        // Only the name now: the scene is read in full at its first load.
+        std::optional<std::string> name = peek_scene_name(read_text(sf));
+        if (!name) name = parse_scene(sf, assets)->name;  // throws with the reason
+        if (name->empty()) name = sf.stem().string();
+        if (list->index_of(*name) >= 0) fail(f, "", "duplicate scene name \"" + *name + "\"");
+        list->names.push_back(*name);
+        list->files.push_back(sf);
       }
     } else if (k == "sortingLayers") {
       if (!v.is_array()) fail(f, "", "\"sortingLayers\" must be a list of names");
