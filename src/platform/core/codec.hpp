@@ -2,6 +2,8 @@
 // How each field type is read from a scene file, printed for the driver and
 // converted from a call argument. One Codec<T> specialisation per type; the
 // registry picks them up through the member pointers given to ClassBuilder.
+// One piece (about 440 lines): the codecs are alike, and a reader finds
+// every field type of the scene format in one place.
 #include <array>
 #include <memory>
 #include <nlohmann/json.hpp>
