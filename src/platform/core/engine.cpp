@@ -32,7 +32,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   start_snapshot_.reserve(1024);
   routines_.reserve(256);
   timed_.reserve(256);
-  timed_due_.reserve(256);
+  timed_held_.reserve(64);
   destroy_queue_.reserve(64);
   destroy_batch_.reserve(64);
   canvas_order_.reserve(16);
@@ -40,9 +40,22 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
 
 Engine::~Engine() {
   tearing_down_ = true;
+  // Roots made by the calls of this teardown end too, in further rounds; a
+  // chain that keeps making objects is cut after a few with one log line.
+  size_t done = 0;
+  for (int round = 0; done < roots_.size(); ++round) {
+    if (round == 8) {
+      log().write("Objects made while the engine shuts down keep making objects; " +
+                  std::to_string(roots_.size() - done) + " freed without their calls");
+      break;
+    }
+    const std::vector<SceneObject*> batch(roots_.begin() + static_cast<std::ptrdiff_t>(done),
+                                          roots_.end());
+    done = roots_.size();
+    for (auto* r : batch) teardown_disable(*r);
+    for (auto* r : batch) teardown_destroy(*r);
+  }
   std::vector<SceneObject*> all = roots_;
-  for (auto* r : all) teardown_disable(*r);
-  for (auto* r : all) teardown_destroy(*r);
   for (auto& slot : routines_)
     if (slot.handle) std::exchange(slot.handle, {}).destroy();
   routines_.clear();

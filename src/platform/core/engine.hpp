@@ -5,11 +5,13 @@
 // services (downloads, ad events), starts, presses and releases, updates,
 // physics, animators and particles, routine resumptions, timed calls due,
 // deferred destroys, and at the very end a pending scene change.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,14 +194,24 @@ class Engine {
   // Brings freshly built objects into the world: wakes and enables those
   // active in the hierarchy (tree order, parents first).
   void activate_new(SceneObject& root);
+  void activate_new(std::span<SceneObject* const> roots);
 
- private:
+ public:
   struct TimedCall {
     Ref<Script> script;
-    const MethodInfo* method;
+    const MethodInfo* method;  // nullptr once cancelled
     double due;
     std::uint64_t after_frame;
+    std::uint64_t seq;  // order asked for: breaks ties of `due`
   };
+
+ private:
+  struct MethodCacheEntry {
+    const ClassInfo* cls = nullptr;
+    const char* name = nullptr;
+    const MethodInfo* method = nullptr;
+  };
+  const MethodInfo* timed_method(const ClassInfo& cls, std::string_view name);
   struct RoutineSlot {
     Routine::Handle handle;
     Ref<Script> owner;
@@ -226,7 +238,10 @@ class Engine {
   void resume(size_t index);
   void retire(RoutineSlot& slot);  // ends a routine for good
   void kill_routines_of_object(const SceneObject& o);
+  void retire_routines_of_retiring();
   void propagate_active(SceneObject& o, bool parent_active);
+  bool wake_components(SceneObject& o);
+  void wake_tree(SceneObject& o);
   void send_enable(Script& s);
   void send_disable(Script& s);
   // Disables, destroys and frees whole subtrees; one pass over the engine's
@@ -259,8 +274,10 @@ class Engine {
   std::vector<ParticleSystem*> particles_;
   std::vector<RigidBody*> bodies_;
   std::vector<RoutineSlot> routines_;
-  std::vector<TimedCall> timed_;
-  std::vector<TimedCall> timed_due_;
+  std::vector<TimedCall> timed_;       // a heap: earliest (due, seq) on top
+  std::vector<TimedCall> timed_held_;  // asked for in this frame's pass, back next frame
+  std::uint64_t next_timed_seq_ = 0;
+  std::array<MethodCacheEntry, 64> method_cache_{};
   std::vector<Ref<SceneObject>> destroy_queue_;
   std::vector<SceneObject*> destroy_batch_;
   std::vector<DelayedDestroy> delayed_destroys_;

@@ -22,32 +22,39 @@ void Engine::send_disable(Script& s) {
   guarded(&s, "disable", [&s] { s.on_disable(); });
 }
 
+// Awake (once) and enable to the object's scripts in component order, then
+// its play-on-awake sources and particles. An awake or enable call may
+// deactivate the object (or destroy it during a scene change); the rest of
+// its scripts then wait for the next activation, and false is returned.
+bool Engine::wake_components(SceneObject& o) {
+  const auto& comps = o.components_;
+  for (size_t i = 0; i < comps.size() && o.active_in_hierarchy_; ++i) {
+    auto* s = as_kind<Script>(comps[i].get());
+    if (!s || s->destroyed_) continue;
+    if (!s->awoken_) {
+      s->awoken_ = true;
+      guarded(s, "awake", [s] { s->awake(); });
+    }
+    if (s->enabled() && o.active_in_hierarchy_ && !s->enable_sent_) send_enable(*s);
+  }
+  if (!o.active_in_hierarchy_) return false;
+  for (size_t i = 0; i < comps.size(); ++i) {
+    Component* c = comps[i].get();
+    if (auto* a = as_kind<AudioSource>(c); a && a->playOnAwake && a->enabled())
+      a->play();
+    else if (auto* p = as_kind<ParticleSystem>(c); p && p->playOnAwake)
+      p->play();
+  }
+  return true;
+}
+
 void Engine::propagate_active(SceneObject& o, bool parent_active) {
   const bool now = parent_active && o.active_self_;
   if (now == o.active_in_hierarchy_) return;
   o.active_in_hierarchy_ = now;
   const auto& comps = o.components_;
   if (now) {
-    // An awake or enable call may deactivate the object (or destroy it
-    // during a scene change); the rest of its scripts then wait for the
-    // next activation.
-    for (size_t i = 0; i < comps.size() && o.active_in_hierarchy_; ++i) {
-      auto* s = as_kind<Script>(comps[i].get());
-      if (!s || s->destroyed_) continue;
-      if (!s->awoken_) {
-        s->awoken_ = true;
-        guarded(s, "awake", [s] { s->awake(); });
-      }
-      if (s->enabled() && o.active_in_hierarchy_ && !s->enable_sent_) send_enable(*s);
-    }
-    if (!o.active_in_hierarchy_) return;
-    for (size_t i = 0; i < comps.size(); ++i) {
-      Component* c = comps[i].get();
-      if (auto* a = as_kind<AudioSource>(c); a && a->playOnAwake && a->enabled())
-        a->play();
-      else if (auto* p = as_kind<ParticleSystem>(c); p && p->playOnAwake)
-        p->play();
-    }
+    if (!wake_components(o)) return;
   } else {
     for (size_t i = 0; i < comps.size(); ++i) {
       auto* s = as_kind<Script>(comps[i].get());
@@ -86,15 +93,33 @@ void Engine::on_script_enabled(Script& s, bool on) {
 }
 
 void Engine::activate_new(SceneObject& root) {
-  struct Mark {
-    static void run(SceneObject& o) {
+  SceneObject* one = &root;
+  activate_new(std::span<SceneObject* const>(&one, 1));
+}
+
+// First the whole batch gets its active state, then the calls go out: so
+// find, paths and active_in_hierarchy asked from an awake or enable already
+// see every object of the batch (later roots and the caller's own children).
+void Engine::activate_new(std::span<SceneObject* const> roots) {
+  struct Preset {
+    static void run(SceneObject& o, bool parent_active) {
       o.in_scene_ = true;
-      o.active_in_hierarchy_ = false;
-      for (auto* c : o.children_) run(*c);
+      o.active_in_hierarchy_ = parent_active && o.active_self_;
+      for (auto* c : o.children_) run(*c, o.active_in_hierarchy_);
     }
   };
-  Mark::run(root);
-  propagate_active(root, root.parent_ ? root.parent_->active_in_hierarchy_ : true);
+  for (SceneObject* r : roots)
+    Preset::run(*r, r->parent_ ? r->parent_->active_in_hierarchy_ : true);
+  for (SceneObject* r : roots) wake_tree(*r);
+}
+
+// Parents first; a call that switched an object off (or on, which already
+// woke its subtree) ends this pass below it.
+void Engine::wake_tree(SceneObject& o) {
+  if (!o.active_in_hierarchy_ || o.destroy_pending_) return;
+  if (!wake_components(o)) return;
+  for (size_t i = 0; i < o.children_.size() && o.active_in_hierarchy_; ++i)
+    wake_tree(*o.children_[i]);
 }
 
 void Engine::on_component_added(Component& c) {

@@ -16,19 +16,25 @@ SceneObject* Engine::find(std::string_view name) const {
       return nullptr;
     }
   };
-  for (auto* r : roots_)
-    if (auto* f = Walk::run(*r, name)) return f;
+  // The current scene's roots first, then the survivors' (docs/lifecycle.md).
+  for (const bool survivors : {false, true})
+    for (auto* r : roots_)
+      if (r->survive_ == survivors)
+        if (auto* f = Walk::run(*r, name)) return f;
   return nullptr;
 }
 
 namespace {
 // Depth first in sibling order: "/A/B" is the first B under any A, so a
 // first A without a B does not hide a later one.
-SceneObject* walk_path(const std::vector<SceneObject*>& level, std::string_view path) {
+// At the top level only the roots with survive == `survivors` are looked at.
+SceneObject* walk_path(const std::vector<SceneObject*>& level, std::string_view path,
+                       int survivors = -1) {
   const size_t slash = path.find('/');
   const std::string_view part = path.substr(0, slash);
   for (SceneObject* o : level) {
     if (o->name != part || o->destroyed()) continue;
+    if (survivors >= 0 && o->surviving() != (survivors == 1)) continue;
     if (slash == std::string_view::npos) return o;
     if (SceneObject* f = walk_path(o->children(), path.substr(slash + 1))) return f;
   }
@@ -38,7 +44,8 @@ SceneObject* walk_path(const std::vector<SceneObject*>& level, std::string_view 
 
 SceneObject* Engine::find_path(std::string_view path) const {
   if (path.size() < 2 || path[0] != '/') return nullptr;
-  return walk_path(roots_, path.substr(1));
+  if (SceneObject* f = walk_path(roots_, path.substr(1), 0)) return f;
+  return walk_path(roots_, path.substr(1), 1);
 }
 
 std::vector<SceneObject*> Engine::find_with_tag(std::string_view tag) const {
@@ -50,7 +57,9 @@ std::vector<SceneObject*> Engine::find_with_tag(std::string_view tag) const {
       for (auto* c : o.children_) run(*c, t, out);
     }
   };
-  for (auto* r : roots_) Walk::run(*r, tag, out);
+  for (const bool survivors : {false, true})
+    for (auto* r : roots_)
+      if (r->survive_ == survivors) Walk::run(*r, tag, out);
   return out;
 }
 
@@ -74,7 +83,8 @@ Camera* Engine::main_camera() const {
     auto root_index = [this](const Camera* c) {
       const SceneObject* r = &c->object();
       while (r->parent()) r = r->parent();
-      return std::find(roots_.begin(), roots_.end(), r) - roots_.begin();
+      const auto index = std::find(roots_.begin(), roots_.end(), r) - roots_.begin();
+      return index + (r->surviving() ? static_cast<std::ptrdiff_t>(roots_.size()) : 0);
     };
     for (Camera* c : cameras_)
       if (!c->dead_ && c->enabled() && c->object().active_in_hierarchy() &&

@@ -1,4 +1,6 @@
 // Scene changes and templates.
+#include <algorithm>
+
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 
@@ -61,13 +63,20 @@ void Engine::apply_scene_change() {
     return !o->surviving();
   });
   destroy_batch(old);
+  // Roots made by on_disable/on_destroy calls of the teardown belong to the
+  // new scene (after its own roots): found by find and paths, and ended by
+  // the next change like any object of it.
+  std::vector<SceneObject*> born;
+  for (SceneObject* r : roots_)
+    if (std::find(survivors.begin(), survivors.end(), r) == survivors.end()) born.push_back(r);
   std::vector<SceneObject*> fresh = scene->build(*this);
   roots_.clear();
   roots_.insert(roots_.end(), fresh.begin(), fresh.end());
+  roots_.insert(roots_.end(), born.begin(), born.end());
   roots_.insert(roots_.end(), survivors.begin(), survivors.end());
   scene_name_ = scene->blueprint_name();
   scene_index_ = build_list_ ? build_list_->index_of(scene_name_) : -1;
-  for (auto* r : fresh) activate_new(*r);
+  activate_new(std::span<SceneObject* const>(fresh));
   if (load) load->finished = true;
 }
 

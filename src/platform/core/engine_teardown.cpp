@@ -52,11 +52,10 @@ void Engine::run_destroys() {
 
 void Engine::destroy_batch(const std::vector<SceneObject*>& tops) {
   for (SceneObject* o : tops) teardown_disable(*o);
+  retire_routines_of_retiring();  // one pass for the whole batch
   for (SceneObject* o : tops) teardown_destroy(*o);
-  // Routines started by on_destroy calls must not outlive their objects either.
   struct Mark {
     static void run(Engine& e, SceneObject& x) {
-      e.kill_routines_of_object(x);
       for (auto& c : x.components_) e.on_component_removing(*c);
       for (auto* ch : x.children_) run(e, *ch);
     }
@@ -65,6 +64,8 @@ void Engine::destroy_batch(const std::vector<SceneObject*>& tops) {
     Mark::run(*this, *o);
     o->doomed_ = true;
   }
+  // Routines started by on_destroy calls must not outlive their objects either.
+  retire_routines_of_retiring();
   compact();  // the lists drop the components before they are freed
   std::erase_if(roots_, [](SceneObject* r) { return r->doomed_; });
   for (SceneObject* o : tops) {
@@ -87,7 +88,7 @@ void Engine::teardown_disable(SceneObject& o) {
     for (size_t i = 0; i < comps.size(); ++i)
       if (auto* s = as_kind<Script>(comps[i].get()); s && s->enable_sent_) send_disable(*s);
   }
-  kill_routines_of_object(o);
+  o.retiring_ = true;  // its routines end in the batch's pass over them
   o.active_in_hierarchy_ = false;
   o.destroy_pending_ = true;
   for (size_t i = 0; i < o.children_.size(); ++i) teardown_disable(*o.children_[i]);
@@ -102,6 +103,16 @@ void Engine::teardown_destroy(SceneObject& o) {
     }
   }
   for (size_t i = 0; i < o.children_.size(); ++i) teardown_destroy(*o.children_[i]);
+}
+
+// Ends every routine whose owner's object is being torn down: one pass over
+// the routines for a whole batch (a pass per object would be quadratic).
+void Engine::retire_routines_of_retiring() {
+  for (auto& slot : routines_) {
+    if (slot.dead) continue;
+    Script* s = slot.owner.get();
+    if (s && s->object().retiring_) retire(slot);
+  }
 }
 
 }  // namespace engine

@@ -66,29 +66,41 @@ void Engine::run_routines() {
   }
 }
 
+namespace {
+// Heap order of timed calls: the top is the earliest due, ties by the order
+// they were asked for.
+bool runs_later(const Engine::TimedCall& a, const Engine::TimedCall& b) {
+  return a.due > b.due || (a.due == b.due && a.seq > b.seq);
+}
+}  // namespace
+
+// Pops the due calls one by one, so a call cancelled by an earlier one of the
+// same frame no longer runs. A call asked for in this frame (even with no
+// delay) waits for the next: it is held aside and pushed back afterwards.
 void Engine::run_timed_calls() {
   if (timed_.empty()) return;
   const double now = time_.time + kTimeEpsilon;
-  timed_due_.clear();
-  for (auto& t : timed_) {
-    if (t.method && t.after_frame < time_.frameCount && now >= t.due) {
-      timed_due_.push_back(t);
-      t.method = nullptr;  // consumed
+  while (!timed_.empty() && timed_.front().due <= now) {
+    std::pop_heap(timed_.begin(), timed_.end(), runs_later);
+    TimedCall t = std::move(timed_.back());
+    timed_.pop_back();
+    if (!t.method) continue;  // cancelled
+    if (t.after_frame >= time_.frameCount) {
+      timed_held_.push_back(std::move(t));
+      continue;
     }
-  }
-  std::erase_if(timed_, [](const TimedCall& t) { return t.method == nullptr; });
-  // Earliest due first, ties in the order they were asked for. An insertion
-  // sort: a handful per frame, and std::stable_sort would allocate.
-  for (size_t i = 1; i < timed_due_.size(); ++i)
-    for (size_t j = i; j > 0 && timed_due_[j].due < timed_due_[j - 1].due; --j)
-      std::swap(timed_due_[j], timed_due_[j - 1]);
-  for (auto& t : timed_due_) {
     Script* s = t.script.get();
-    if (!s || s->destroyed_) continue;
+    if (!s) continue;
+    --s->timed_count_;
+    if (s->destroyed_) continue;
     const MethodInfo* m = t.method;
     guarded(s, m->name, [s, m] { m->call(s, {}); });
   }
-  timed_due_.clear();
+  for (TimedCall& t : timed_held_) {
+    timed_.push_back(std::move(t));
+    std::push_heap(timed_.begin(), timed_.end(), runs_later);
+  }
+  timed_held_.clear();
 }
 
 void Engine::kill_routines_of_object(const SceneObject& o) {
@@ -103,29 +115,56 @@ void Engine::kill_routines_of_object(const SceneObject& o) {
   }
 }
 
+// Scripts ask for the same few methods by literal name over and over: a
+// small cache keyed by class and the name's address skips the scan of the
+// class's methods (the name is compared on a hit, so a reused buffer with
+// other text is looked up afresh).
+const MethodInfo* Engine::timed_method(const ClassInfo& cls, std::string_view name) {
+  const auto key =
+      reinterpret_cast<std::uintptr_t>(&cls) ^ reinterpret_cast<std::uintptr_t>(name.data());
+  MethodCacheEntry& e = method_cache_[(key >> 3) % method_cache_.size()];
+  if (e.cls == &cls && e.name == name.data() && e.method && e.method->name == name) return e.method;
+  const MethodInfo* m = cls.method(name);
+  e = {&cls, name.data(), m};
+  return m;
+}
+
 void Engine::invoke_later(Script& s, std::string_view method, float seconds) {
   if (!(seconds > 0)) seconds = 0;  // negative or NaN: the next frame
-  const MethodInfo* m = s.class_info() ? s.class_info()->method(method) : nullptr;
+  const MethodInfo* m = s.class_info() ? timed_method(*s.class_info(), method) : nullptr;
   if (!m || !m->params.empty()) {
     log().write("Trying to invoke method " +
                 (s.class_info() ? s.class_info()->name : std::string("?")) + "." +
                 std::string(method) + " couldn't be called.");
     return;
   }
-  timed_.push_back(
-      {Ref<Script>(&s), m, time_.time + static_cast<double>(seconds), time_.frameCount});
+  timed_.push_back({Ref<Script>(&s), m, time_.time + static_cast<double>(seconds), time_.frameCount,
+                    next_timed_seq_++});
+  std::push_heap(timed_.begin(), timed_.end(), runs_later);
+  ++s.timed_count_;
 }
 
 void Engine::cancel_invokes(const Script& s, std::string_view method) {
-  for (auto& t : timed_)
-    if (t.script.get() == &s && (method.empty() || t.method->name == method)) t.method = nullptr;
-  std::erase_if(timed_, [](const TimedCall& t) { return t.method == nullptr; });
+  if (s.timed_count_ == 0) return;
+  auto cancel = [&](std::vector<TimedCall>& calls) {
+    for (auto& t : calls) {
+      if (t.method && t.script.get() == &s && (method.empty() || t.method->name == method)) {
+        t.method = nullptr;  // dropped when it comes to the top
+        --const_cast<Script&>(s).timed_count_;
+      }
+    }
+  };
+  cancel(timed_);
+  cancel(timed_held_);
 }
 
 bool Engine::is_invoking(const Script& s, std::string_view method) const {
-  return std::any_of(timed_.begin(), timed_.end(), [&](const TimedCall& t) {
+  if (s.timed_count_ == 0) return false;
+  auto pending = [&](const TimedCall& t) {
     return t.method && t.script.get() == &s && (method.empty() || t.method->name == method);
-  });
+  };
+  return std::any_of(timed_.begin(), timed_.end(), pending) ||
+         std::any_of(timed_held_.begin(), timed_held_.end(), pending);
 }
 
 bool Engine::start_routine(Script& s, Routine r, const char* name) {

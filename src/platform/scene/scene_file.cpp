@@ -108,17 +108,20 @@ class SceneReader {
  public:
   SceneReader(const Document& doc, const std::string& file) : doc_(doc), file_(file) {}
 
-  void object(const Node& j, const std::string& parent_path, ProtoObject& out, size_t& count) {
+  // `index`: the object's place among its siblings, named in the errors
+  // found before its name is known.
+  void object(const Node& j, const std::string& parent_path, size_t index, ProtoObject& out,
+              size_t& count) {
+    const std::string place = parent_path.empty()
+                                  ? "root object " + std::to_string(index)
+                                  : parent_path + ": child " + std::to_string(index);
     if (j.kind != Kind::Object)
-      fail(file_, parent_path,
-           "an object must be a JSON object, got " + std::string(json::describe(j)));
+      fail(file_, place, "an object must be a JSON object, got " + std::string(json::describe(j)));
     const Node* name = doc_.member(j, "name");
-    if (!name || name->kind != Kind::String)
-      fail(file_, parent_path, "an object needs a \"name\" text");
+    if (!name || name->kind != Kind::String) fail(file_, place, "an object needs a \"name\" text");
     out.name = std::string(name->text);
     if (out.name.empty() || out.name.find('/') != std::string::npos)
-      fail(file_, parent_path,
-           "object name \"" + out.name + "\" must be non-empty and contain no '/'");
+      fail(file_, place, "object name \"" + out.name + "\" must be non-empty and contain no '/'");
     const std::string path = parent_path + "/" + out.name;
     ++count;
     unique_keys(j, path, "");
@@ -161,7 +164,10 @@ class SceneReader {
         if (v.kind != Kind::Array) fail(file_, path, "\"children\" must be a list");
         out.children.resize(v.count);
         size_t i = 0;
-        for (const Node& c : doc_.items(v)) object(c, path, out.children[i++], count);
+        for (const Node& c : doc_.items(v)) {
+          object(c, path, i, out.children[i], count);
+          ++i;
+        }
       } else {
         fail(file_, path, "unknown key \"" + std::string(k) + "\"");
       }
@@ -255,7 +261,10 @@ std::shared_ptr<Prototype> parse_document(const Document& doc, const std::string
       if (v.kind != Kind::Array) fail(file, "", "\"objects\" must be a list");
       p->roots.resize(v.count);
       size_t i = 0;
-      for (const Node& o : doc.items(v)) reader.object(o, "", p->roots[i++], p->object_count);
+      for (const Node& o : doc.items(v)) {
+        reader.object(o, "", i, p->roots[i], p->object_count);
+        ++i;
+      }
     } else if (v.key != "comment") {
       fail(file, "", "unknown key \"" + std::string(v.key) + "\"");
     }
