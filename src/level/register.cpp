@@ -15,6 +15,7 @@
 #include "level/timer_controller.hpp"
 #include "level/type_writer_effect.hpp"
 #include "level/vfx_controller.hpp"
+#include "level/win_explanation.hpp"
 
 namespace game {
 
@@ -34,6 +35,7 @@ void register_level_scripts() {
   engine::register_class<LevelChange>("LevelChange");
   engine::register_class<MoveCameraVerticle>("MoveCameraVerticle");
   engine::register_class<AnimController>("AnimController");
+  engine::register_class<WinExplanation>("WinExplanation");
 }
 
 }  // namespace game

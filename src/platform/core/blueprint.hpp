@@ -19,6 +19,8 @@ class Blueprint {
   virtual ~Blueprint() = default;
   // The scene's name, or the template's root name.
   virtual const std::string& blueprint_name() const = 0;
+  // The screen shape a scene keeps (a template: Any).
+  virtual SceneShape screen_shape() const = 0;
   // The transform of the first root as written; nullptr for an empty one.
   virtual const Transform* first_root_transform() const = 0;
   // Creates its objects (unattached, not yet in the world) with every field

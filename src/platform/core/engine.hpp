@@ -103,6 +103,16 @@ class Engine {
   void set_services(Services* services) { services_ = services; }
   // The backend used while no other is set (set_audio(nullptr) returns to it).
   void set_default_audio(AudioBackend* backend);
+
+  // The display the game is shown on: the phone's screen, the window's shape.
+  // screen() is the game's area on it: the display itself, or, while the
+  // current scene keeps the other shape, the display turned (same pixels,
+  // width and height swapped), which the presenter fits in whole with bars.
+  // Until a display is set, screen() is whatever was written into it.
+  void set_display(const Screen& display);
+  const Screen& display() const { return display_; }
+  bool has_display() const { return display_set_; }
+  SceneShape scene_shape() const { return scene_shape_; }
   Assets& assets() { return *assets_; }
   Services& services() { return *services_; }
 
@@ -255,6 +265,10 @@ class Engine {
   Time time_;
   Input input_;
   Screen screen_;
+  Screen display_{0, 0};
+  bool display_set_ = false;
+  SceneShape scene_shape_ = SceneShape::Any;
+  void fit_screen_to_display();
   std::vector<std::shared_ptr<void>> parts_;
   Assets* assets_ = nullptr;
   Services* services_ = nullptr;

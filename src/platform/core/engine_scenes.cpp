@@ -76,8 +76,33 @@ void Engine::apply_scene_change() {
   roots_.insert(roots_.end(), survivors.begin(), survivors.end());
   scene_name_ = scene->blueprint_name();
   scene_index_ = build_list_ ? build_list_->index_of(scene_name_) : -1;
+  // Before the new objects wake: their set-up reads the screen.
+  scene_shape_ = scene->screen_shape();
+  fit_screen_to_display();
   activate_new(std::span<SceneObject* const>(fresh));
   if (load) load->finished = true;
+}
+
+void Engine::set_display(const Screen& display) {
+  display_.width = display.width;
+  display_.height = display.height;
+  display_.orientation = display.orientation;
+  display_set_ = true;
+  fit_screen_to_display();
+}
+
+void Engine::fit_screen_to_display() {
+  if (!has_display()) return;
+  const bool display_portrait = display_.height > display_.width;
+  const bool square = display_.height == display_.width;
+  const bool turned = !square && ((scene_shape_ == SceneShape::Landscape && display_portrait) ||
+                                  (scene_shape_ == SceneShape::Portrait && !display_portrait));
+  screen_.width = turned ? display_.height : display_.width;
+  screen_.height = turned ? display_.width : display_.height;
+  if (!turned)
+    screen_.orientation = display_.orientation;
+  else
+    screen_.orientation = display_portrait ? Orientation::LandscapeLeft : Orientation::Portrait;
 }
 
 SceneObject* Engine::instantiate(const TemplateRef& tmpl, Vec3 position, float rotation,

@@ -49,8 +49,10 @@ struct Prototype : Blueprint {
   std::string file;  // for error messages
   std::vector<ProtoObject> roots;
   size_t object_count = 0;
+  SceneShape shape = SceneShape::Any;  // "shape": "landscape" | "portrait" | "any"
 
   const std::string& blueprint_name() const override { return name; }
+  SceneShape screen_shape() const override { return shape; }
   const Transform* first_root_transform() const override {
     return roots.empty() ? nullptr : &roots.front().transform;
   }
