@@ -53,6 +53,7 @@ Engine::~Engine() {
                                           roots_.end());
     done = roots_.size();
     for (auto* r : batch) teardown_disable(*r);
+    retire_routines_of_retiring();  // as in a destroy: routines end before on_destroy
     for (auto* r : batch) teardown_destroy(*r);
   }
   std::vector<SceneObject*> all = roots_;
