@@ -1,6 +1,7 @@
 // Start-up against what a command line or an assets folder can point at,
 // and where a run keeps its device folder and its log.
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
