@@ -12,7 +12,7 @@
 #include "platform/audio/audio_backend.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
-#include "platform/image/texture.hpp"
+#include "platform/core/texture.hpp"
 #include "platform/sdl/finger_feed.hpp"
 #include "platform/sdl/frame_renderer.hpp"
 #include "platform/sdl/mixer_audio.hpp"
