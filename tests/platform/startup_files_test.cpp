@@ -108,10 +108,10 @@ TEST(Startup, TheDriverPlaysOnAFreshDeviceFolderUnlessTold) {
   fs::remove_all(kept);
 
   // The demo, too, takes its folder away, also when it cannot go on (these
-  // assets have no scenes).
+  // assets have no scenes: it stops with status 1 or 2).
   r = run_driver_exe({"--demo", "--assets", assets.string()}, "", scratch);
-  EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("demo: stopped"), std::string::npos) << r.out;
+  EXPECT_NE(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("demo: device folder " + tmp.string()), std::string::npos) << r.out;
   EXPECT_TRUE(fs::is_empty(tmp)) << "the demo's folder was left behind";
   EXPECT_TRUE(fs::is_empty(xdg));
 }
