@@ -43,9 +43,12 @@ ALLOWED = {
         "platform/core", "platform/audio", "platform/image", "platform/scene",
         "platform/prefs", "platform/services", "platform/net", "platform/backend",
     ],
+    # The browser backend is the desktop one compiled for the page's canvas
+    # (docs/web.md): it builds on platform/sdl instead of repeating it.
     "platform/web": [
         "platform/core", "platform/audio", "platform/image", "platform/scene",
         "platform/prefs", "platform/services", "platform/net", "platform/backend",
+        "platform/sdl",
     ],
 }
 # Game scripts: the platform's public headers, and the game folders below.
