@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/ad_overlay.hpp"
 #include "platform/services/services.hpp"
 #include "sdl/sdl_world.hpp"
 

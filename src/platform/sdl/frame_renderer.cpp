@@ -12,6 +12,7 @@
 #include "platform/core/log.hpp"
 #include "platform/image/texture.hpp"
 #include "platform/scene/assets.hpp"
+#include "platform/sdl/ad_overlay.hpp"
 #include "platform/sdl/frame_fingerprint.hpp"
 #include "platform/sdl/text_raster.hpp"
 #include "platform/services/services.hpp"
@@ -66,9 +67,6 @@ struct CanvasItem {
   const Canvas* canvas;
 };
 
-// Overlay labels use text keys whose object index part is 0 (never a real object).
-enum OverlayLabel : std::uint64_t { kBannerLabel = 1, kTitleLabel, kDetailLabel };
-
 std::uint64_t text_key(ObjectId id) {
   return (static_cast<std::uint64_t>(id.index) << 32) | id.generation;
 }
@@ -99,11 +97,8 @@ struct FrameRenderer::Impl {
   std::vector<CanvasItem> canvas_order;
   std::vector<PaintVertex> verts;
   std::vector<int> indices;
-  // The ad overlay's words, kept so a steady frame builds no strings.
-  const std::string video_title = "Rewarded video", interstitial_title = "Test interstitial";
+  AdOverlayPainter ads;
   const std::string overlay_font = "fonts/Andika-Regular.ttf";
-  std::string banner_for, banner_text, detail_unit, detail_text;
-  int detail_kind = -2;
 
   // Per frame.
   Engine* e = nullptr;
@@ -581,59 +576,31 @@ struct FrameRenderer::Impl {
       draw_ui_object(*it.canvas, it.canvas->object(), it.canvas->scale_factor(), 0);
   }
 
-  // --- the emulated ad network's overlay ----------------------------------------
+  // --- the emulated ad network's overlay (ad_overlay.hpp) --------------------
 
-  void label(std::uint64_t key, const std::string& text, Rect screen_rect, float px_screen,
-             Color c) {
-    const Rect out = screen_to_output(screen_rect);
-    const int px = std::clamp(static_cast<int>(std::lround(px_screen * view.scale)), 1, 512);
-    TextEntry* te = text_raster(key, text, overlay_font, 0, px, out, UiText::Align::Center);
-    if (te) place_text(*te, out, UiText::Align::Center, to8(c));
-  }
+  struct OverlayCanvas : AdOverlayCanvas {
+    Impl& r;
+    explicit OverlayCanvas(Impl& impl) : r(impl) {}
+    void fill(Rect screen_rect, Color c) override { r.fill(r.screen_to_output(screen_rect), c); }
+    void fill_everything(Color c) override { r.fill(r.clip, c); }
+    void label(std::uint64_t key, const std::string& text, Rect screen_rect, float px_screen,
+               Color c) override {
+      const Rect out = r.screen_to_output(screen_rect);
+      const int px = std::clamp(static_cast<int>(std::lround(px_screen * r.view.scale)), 1, 512);
+      TextEntry* te = r.text_raster(key, text, r.overlay_font, 0, px, out, UiText::Align::Center);
+      if (te) r.place_text(*te, out, UiText::Align::Center, to8(c));
+    }
+    void cross(Rect screen_rect, Color c) override {
+      const Rect cl = r.screen_to_output(screen_rect);
+      const float m = cl.w * 0.28f, th = std::max(cl.w * 0.1f, 2.0f);
+      r.line({cl.x + m, cl.y + m}, {cl.x + cl.w - m, cl.y + cl.h - m}, th, c);
+      r.line({cl.x + cl.w - m, cl.y + m}, {cl.x + m, cl.y + cl.h - m}, th, c);
+    }
+  };
 
   void draw_ads() {
-    const AdOverlay& ov = e->services().ads().overlay();
-    const float W = static_cast<float>(view.screen_w), H = static_cast<float>(view.screen_h);
-    if (ov.banner_visible && ov.full == AdOverlay::Full::None) {
-      const float bh = static_cast<float>(banner_height(ov.banner_size, view.screen_h));
-      float y = 0;
-      if (ov.banner_position == AdPosition::Top) y = H - bh;
-      if (ov.banner_position == AdPosition::Center) y = (H - bh) / 2;
-      const Rect strip{0, y, W, bh};
-      fill(screen_to_output(strip), {0.16f, 0.17f, 0.2f, 1});
-      if (banner_for != ov.banner_unit_id) {
-        banner_for = ov.banner_unit_id;
-        banner_text = "Test ad \xC2\xB7 " + banner_for;
-      }
-      label(kBannerLabel, banner_text, strip, bh * 0.4f, {0.9f, 0.9f, 0.9f, 1});
-    }
-    if (ov.full == AdOverlay::Full::None) return;
-    const AdOverlayLayout l = ad_overlay_layout(view.screen_w, view.screen_h);
-    fill(clip, {0.05f, 0.05f, 0.08f, 0.92f});
-    fill(screen_to_output(l.panel), {0.96f, 0.96f, 0.93f, 1});
-    const bool video = ov.full == AdOverlay::Full::RewardedVideo;
-    const float unit = std::min(W, H);
-    const Rect title{l.panel.x, l.panel.y + l.panel.h * 0.55f, l.panel.w, l.panel.h * 0.3f};
-    label(kTitleLabel, video ? video_title : interstitial_title, title, unit * 0.08f,
-          {0.15f, 0.15f, 0.2f, 1});
-    // Rebuilt only when what it says changes (once a second while counting).
-    const int seconds = video && ov.countdown > 0 ? static_cast<int>(std::ceil(ov.countdown)) : 0;
-    const int kind = !video ? -1 : seconds;
-    if (kind != detail_kind || (!video && detail_unit != ov.unit_id)) {
-      detail_kind = kind;
-      detail_unit = ov.unit_id;
-      detail_text = !video        ? ov.unit_id
-                    : seconds > 0 ? "Reward in " + std::to_string(seconds) + " s"
-                                  : std::string("Reward earned");
-    }
-    const Rect below{l.panel.x, l.panel.y + l.panel.h * 0.2f, l.panel.w, l.panel.h * 0.3f};
-    label(kDetailLabel, detail_text, below, unit * 0.05f, {0.3f, 0.3f, 0.35f, 1});
-    // The close control: a round-cornered-looking square with a cross.
-    const Rect cl = screen_to_output(l.close);
-    fill(cl, {0.25f, 0.25f, 0.28f, 1});
-    const float m = cl.w * 0.28f, th = std::max(cl.w * 0.1f, 2.0f);
-    line({cl.x + m, cl.y + m}, {cl.x + cl.w - m, cl.y + cl.h - m}, th, {1, 1, 1, 1});
-    line({cl.x + cl.w - m, cl.y + m}, {cl.x + m, cl.y + cl.h - m}, th, {1, 1, 1, 1});
+    OverlayCanvas canvas(*this);
+    ads.draw(e->services().ads().overlay(), view.screen_w, view.screen_h, canvas);
   }
 
   // --- the frame ---------------------------------------------------------------
