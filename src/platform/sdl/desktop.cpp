@@ -1,3 +1,7 @@
+// The window and its frame loop. One piece (over the usual size) because
+// events, fingers, the view, painting and pacing all act on the same window
+// state inside one frame; what is SDL-free lives in view.*, finger_feed.* and
+// ad_overlay.*.
 #include "platform/sdl/desktop.hpp"
 
 #include <SDL.h>

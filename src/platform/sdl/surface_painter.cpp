@@ -1,3 +1,6 @@
+// Our software painter. One piece (over the usual size): the span loops
+// (plain, scaled, turned, triangles) share the premultiplied blending and
+// the clip, and are only fast written together.
 #include "platform/sdl/surface_painter.hpp"
 
 #include <algorithm>
