@@ -26,6 +26,8 @@ void print_usage(std::ostream& out) {
          "  --fps N              frames per second, 1 to 1000 (headless frame length)\n"
          "  --shots DIR          demo: where the level screenshots go\n"
          "  --free-network       headless: downloads finish in real time, not settled per frame\n"
+         "  --verbose            window: every log line on the terminal, not only warnings\n"
+         "  --keep-device        headless: keep the fresh device folder made without --device-root\n"
          "  --renderer software|accelerated\n"
          "                       how the window draws (default: the faster one here)\n"
          "  --help               print this help and exit\n"
@@ -61,6 +63,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
       o.free_network = true;
     else if (a == "--portrait")
       o.portrait = true;
+    else if (a == "--verbose")
+      o.verbose = true;
+    else if (a == "--keep-device")
+      o.keep_device = true;
     else if (a == "--device-root") {
       if (!(v = value("a folder"))) return {};
       o.device_root = v;

@@ -16,7 +16,7 @@
 #include "platform/audio/audio_backend.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
-#include "platform/image/texture.hpp"
+#include "platform/core/texture.hpp"
 #include "platform/sdl/ad_overlay.hpp"
 #include "platform/sdl/finger_feed.hpp"
 #include "platform/sdl/frame_renderer.hpp"

@@ -14,7 +14,7 @@
 #include "platform/core/components.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
-#include "platform/image/texture.hpp"
+#include "platform/core/texture.hpp"
 #include "platform/scene/assets.hpp"
 #include "platform/sdl/ad_overlay.hpp"
 #include "platform/sdl/frame_fingerprint.hpp"

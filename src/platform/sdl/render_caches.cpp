@@ -5,7 +5,7 @@
 
 #include "platform/core/log.hpp"
 #include "platform/core/object.hpp"
-#include "platform/image/texture.hpp"
+#include "platform/core/texture.hpp"
 #include "platform/scene/assets.hpp"
 
 namespace engine {
