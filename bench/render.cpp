@@ -135,6 +135,23 @@ void BM_SoftwareFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SoftwareFrame)->Unit(benchmark::kMillisecond);
 
+// The same frame with every sprite turned by Arg degrees (0: the unturned
+// path), so the cost of turned pictures shows against unturned ones.
+void BM_SoftwareFrameTurnedSprites(benchmark::State& state) {
+  Scene s;
+  const float degrees = static_cast<float>(state.range(0));
+  for (engine::SceneObject* r : s.e->roots())
+    if (r->get<engine::SpriteRenderer>()) r->transform.local_rotation = degrees;
+  engine::SoftwareFrame frame;
+  frame.render(*s.e);
+  frame.render(*s.e);
+  const long cxx0 = g_cxx_allocs, sdl0 = engine::sdl_allocations();
+  for (auto _ : state) frame.render(*s.e);
+  report_allocations(state, g_cxx_allocs - cxx0, engine::sdl_allocations() - sdl0);
+  state.counters["sprites"] = frame.stats().sprites;
+}
+BENCHMARK(BM_SoftwareFrameTurnedSprites)->Arg(0)->Arg(15)->Arg(90)->Unit(benchmark::kMillisecond);
+
 // The same frame under the emulated ad network's banner and a full-screen ad.
 void BM_SoftwareFrameAdOnScreen(benchmark::State& state) {
   Scene s;

@@ -22,6 +22,9 @@ libjpeg62-turbo-dev libsqlite3-dev nlohmann-json3-dev"
 # the window tests, python3 for the tools' checks.
 TEST_PACKAGES="libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth curl python3"
 
+# The desktop's checks: the loudness of the shipped sounds (tools/sound/).
+TEST_PACKAGES="$TEST_PACKAGES ffmpeg"
+
 # Benchmarks (compiled in CI) and the second compiler.
 CI_PACKAGES="libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/boot.hpp"
+#include "platform/sdl/ad_overlay.hpp"
 #include "platform/services/services.hpp"
 #include "sdl/sdl_world.hpp"
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/sdl/ad_overlay.hpp"
 #include "platform/sdl/desktop.hpp"
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/services/services.hpp"

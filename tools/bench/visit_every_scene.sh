@@ -14,9 +14,9 @@
 #             walked by synthetic mouse clicks (xdotool): consent, splash,
 #             menu, selection, each level from the selection screen (turning
 #             to the second page of the map for levels 33 on) and back, more
-#             games, the menu. Twice: with the renderer SDL
-#             picks (on Xvfb that is the GL one, i.e. Mesa's software GL) and
-#             with SDL's software frame buffer (no GL loaded). The clicks are at
+#             games, the menu. Twice: --renderer accelerated (on Xvfb
+#             Mesa's software GL) and --renderer software (our painter into
+#             the window's surface, no GL loaded). The clicks are at
 #             fixed pixels of the 1280x720 layout; the screenshots (xwd, as PNG)
 #             show whether each one landed. Needs xdotool and xwd (x11-apps).
 #
@@ -152,7 +152,7 @@ level_xy() {  # level number -> centre of its button on its page of the selectio
 }
 hwm() { sed -n 's/^VmHWM:\s*//p' "/proc/$1/status" 2>/dev/null; }
 
-run_window() {  # label, extra environment for the game
+run_window() {  # renderer (software | accelerated)
   local label=$1 dir=$OUT/window-$1
   shift
   command -v xdotool >/dev/null || { echo "needs xdotool" >&2; return 1; }
@@ -161,7 +161,7 @@ run_window() {  # label, extra environment for the game
   # Every level unlocked beforehand, so each one opens from the selection screen.
   { for n in $(seq 2 $LEVELS); do echo "set-pref int $n 1"; done; echo quit; } >"$dir/unlock.txt"
   "$GAME" --headless --device-root "$dir/device" --script "$dir/unlock.txt" >/dev/null 2>&1
-  env "$@" /usr/bin/time -v -o "$dir/time.txt" "$GAME" --device-root "$dir/device" \
+  /usr/bin/time -v -o "$dir/time.txt" "$GAME" --device-root "$dir/device" --renderer "$label" \
     >"$dir/out.txt" 2>"$dir/log.txt" &
   local time_pid=$! game_pid='' stages=''
   sleep 3
@@ -205,8 +205,8 @@ run_window() {  # label, extra environment for the game
 
 case $MODE in
   headless) run_headless ;;
-  window) start_display; run_window default; run_window sdl-software SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ;;
-  both) run_headless; start_display; run_window default; run_window sdl-software SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ;;
+  window) start_display; run_window accelerated; run_window software ;;
+  both) run_headless; start_display; run_window accelerated; run_window software ;;
   *) echo "usage: $0 [headless|window|both]" >&2; exit 2 ;;
 esac
 echo "output in $OUT"

@@ -1,3 +1,7 @@
+// The window and its frame loop. One piece (over the usual size) because
+// events, fingers, the view, painting and pacing all act on the same window
+// state inside one frame; what is SDL-free lives in view.*, finger_feed.* and
+// ad_overlay.*.
 #include "platform/sdl/desktop.hpp"
 
 #include <SDL.h>
@@ -13,6 +17,7 @@
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/texture.hpp"
+#include "platform/sdl/ad_overlay.hpp"
 #include "platform/sdl/finger_feed.hpp"
 #include "platform/sdl/frame_renderer.hpp"
 #include "platform/sdl/mixer_audio.hpp"
@@ -284,28 +289,7 @@ struct Desktop::Impl {
 
   // A press that lands on the emulated ad overlay goes to the ad, not the game.
   bool ad_takes_press(Vec2 p) {
-    AdNetwork& ads = e.services().ads();
-    const AdOverlay& ov = ads.overlay();
-    if (ov.full != AdOverlay::Full::None) {
-      const AdOverlayLayout l = ad_overlay_layout(e.screen().width, e.screen().height);
-      if (l.close.contains(p))
-        ads.close();
-      else if (l.panel.contains(p))
-        ads.click();
-      return true;  // a full-screen ad covers the game
-    }
-    if (ov.banner_visible) {
-      const float bh = static_cast<float>(banner_height(ov.banner_size, e.screen().height));
-      const float H = static_cast<float>(e.screen().height);
-      float y = 0;
-      if (ov.banner_position == AdPosition::Top) y = H - bh;
-      if (ov.banner_position == AdPosition::Center) y = (H - bh) / 2;
-      if (p.y >= y && p.y <= y + bh && p.x >= 0 && p.x <= static_cast<float>(e.screen().width)) {
-        ads.click();
-        return true;
-      }
-    }
-    return false;
+    return engine::ad_takes_press(e.services().ads(), e.screen().width, e.screen().height, p);
   }
 
   int touch_slot(SDL_FingerID id) const {

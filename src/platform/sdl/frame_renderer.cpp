@@ -1,3 +1,7 @@
+// Drawing one frame: world, canvases, ad overlay. One piece (over the usual
+// size) because the three passes share the per-frame state (view, clip,
+// pixels per unit, the reused vertex buffers) and the draw order between
+// them; the caches live in render_caches.*, the overlay in ad_overlay.*.
 #include "platform/sdl/frame_renderer.hpp"
 
 #include <algorithm>
@@ -12,8 +16,9 @@
 #include "platform/core/log.hpp"
 #include "platform/core/texture.hpp"
 #include "platform/scene/assets.hpp"
+#include "platform/sdl/ad_overlay.hpp"
 #include "platform/sdl/frame_fingerprint.hpp"
-#include "platform/sdl/text_raster.hpp"
+#include "platform/sdl/render_caches.hpp"
 #include "platform/services/services.hpp"
 
 namespace engine {
@@ -29,28 +34,6 @@ std::uint8_t channel(float v) {
 // Alpha is clamped here, when drawn; the component keeps the value as written.
 Rgba8 to8(Color c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
 
-struct TextureEntry {
-  std::weak_ptr<Texture> owner;  // also keeps the address from being reused while cached
-  PaintTexture* tex = nullptr;
-  std::uint64_t revision = 0;
-  std::uint64_t last_frame = 0;  // engine frame of the last draw that used it
-  bool failed = false;           // could not be uploaded at this revision
-};
-
-// A bundled picture not drawn for this many engine frames (10 s at 60 fps)
-// leaves the cache: it is read from its file again when a scene shows it.
-constexpr std::uint64_t kIdleFramesBeforeRelease = 600;
-
-struct TextEntry {
-  std::string text;
-  std::string font;
-  std::uint64_t revision = ~0ull;
-  int px = 0, box_w = 0, box_h = 0;
-  UiText::Align align = UiText::Align::Center;
-  PaintTexture* tex = nullptr;
-  bool fits = true;  // else drawn clipped to its box
-};
-
 struct WorldItem {
   int layer;
   int order;
@@ -65,9 +48,6 @@ struct CanvasItem {
   std::uint32_t seq;
   const Canvas* canvas;
 };
-
-// Overlay labels use text keys whose object index part is 0 (never a real object).
-enum OverlayLabel : std::uint64_t { kBannerLabel = 1, kTitleLabel, kDetailLabel };
 
 std::uint64_t text_key(ObjectId id) {
   return (static_cast<std::uint64_t>(id.index) << 32) | id.generation;
@@ -91,19 +71,14 @@ struct FrameRenderer::Impl {
   std::uint64_t last_fingerprint = 0;
   bool painted_once = false;
   RenderStats stats;
-  std::unordered_map<const Texture*, TextureEntry> textures;
-  std::unordered_map<std::uint64_t, TextEntry> texts;
-  TextRasteriser rasteriser;
-  TextPicture picture;  // scratch of the last text rasterised
+  PictureCache pictures{p};
+  TextCache texts{p};
   std::vector<WorldItem> items;
   std::vector<CanvasItem> canvas_order;
   std::vector<PaintVertex> verts;
   std::vector<int> indices;
-  // The ad overlay's words, kept so a steady frame builds no strings.
-  const std::string video_title = "Rewarded video", interstitial_title = "Test interstitial";
+  AdOverlayPainter ads;
   const std::string overlay_font = "fonts/Andika-Regular.ttf";
-  std::string banner_for, banner_text, detail_unit, detail_text;
-  int detail_kind = -2;
 
   // Per frame.
   Engine* e = nullptr;
@@ -120,126 +95,21 @@ struct FrameRenderer::Impl {
     indices.reserve(6144);
   }
 
-  ~Impl() {
-    for (auto& [k, t] : textures) p.destroy_texture(t.tex);
-    for (auto& [k, t] : texts) p.destroy_texture(t.tex);
-  }
+  ~Impl() {}
 
   // --- caches ----------------------------------------------------------------
 
   PaintTexture* texture_for(const std::shared_ptr<Texture>& tp) {
-    if (!tp) return nullptr;
-    Texture& t = *tp;
-    auto it = textures.find(&t);
-    if (it != textures.end()) {
-      TextureEntry& c = it->second;
-      c.last_frame = e->time().frameCount;
-      const bool same_owner = !c.owner.owner_before(tp) && !tp.owner_before(c.owner);
-      if (same_owner && c.revision == t.revision) return c.failed ? nullptr : c.tex;
-      if (!same_owner) {
-        p.destroy_texture(c.tex);
-        c = TextureEntry{};
-        c.owner = tp;
-      }
-      return upload(c, t);
-    }
-    TextureEntry& c = textures[&t];
-    c.owner = tp;
-    c.last_frame = e->time().frameCount;
-    return upload(c, t);
+    return pictures.get(tp, e->assets(), e->time().frameCount, stats);
   }
-
-  PaintTexture* upload(TextureEntry& c, Texture& t) {
-    if (t.rgba.empty() && !e->assets().ensure_pixels(t)) return nullptr;
-    c.revision = t.revision;
-    c.failed = true;
-    const size_t need =
-        static_cast<size_t>(std::max(t.width, 0)) * static_cast<size_t>(std::max(t.height, 0)) * 4;
-    if (t.width <= 0 || t.height <= 0 || t.rgba.size() != need) {
-      log().write("render: picture has no usable pixels: " +
-                  (t.source.empty() ? std::string("(made in code)") : t.source));
-      return nullptr;
-    }
-    if (c.tex && (c.tex->width != t.width || c.tex->height != t.height)) {
-      p.destroy_texture(c.tex);
-      c.tex = nullptr;
-    }
-    if (!c.tex) c.tex = p.create_texture(t.width, t.height);
-    if (!c.tex || !p.upload_rgba(c.tex, t.rgba.data(), t.width * 4)) {
-      log().write("render: picture cannot be uploaded: " + t.source + ": " + p.error());
-      return nullptr;
-    }
-    ++stats.texture_uploads;
-    c.failed = false;
-    // The painter keeps its own copy; a bundled picture can be read again.
-    if (t.reloadable) {
-      t.rgba.clear();
-      t.rgba.shrink_to_fit();
-    }
-    return c.tex;
+  const CachedText* text_raster(std::uint64_t key, const std::string& text,
+                                const std::string& font_path, std::uint64_t revision, int px,
+                                Rect box, UiText::Align align) {
+    return texts.get(key, text, font_path, revision, px, box, align, e->assets(), stats);
   }
-
-  // The rasterised text for `key`, redone only when what it shows changed.
-  TextEntry* text_raster(std::uint64_t key, const std::string& text, const std::string& font_path,
-                         std::uint64_t revision, int px, Rect box, UiText::Align align) {
-    TextEntry& t = texts[key];
-    const int bw = static_cast<int>(std::floor(box.w)), bh = static_cast<int>(std::floor(box.h));
-    if (t.revision == revision && t.px == px && t.box_w == bw && t.box_h == bh &&
-        t.align == align && t.text == text && t.font == font_path)
-      return t.tex ? &t : nullptr;
-    t.revision = revision;
-    t.px = px;
-    t.box_w = bw;
-    t.box_h = bh;
-    t.align = align;
-    t.text = text;
-    t.font = font_path;
-    const TextAlign a = align == UiText::Align::Left    ? TextAlign::Left
-                        : align == UiText::Align::Right ? TextAlign::Right
-                                                        : TextAlign::Center;
-    if (!rasteriser.render(e->assets(), font_path, text, px, static_cast<float>(bw),
-                           static_cast<float>(bh), a, picture)) {
-      p.destroy_texture(t.tex);
-      t.tex = nullptr;
-      return nullptr;
-    }
-    ++stats.text_rasters;
-    t.fits = picture.layout.fits;
-    if (t.tex && (t.tex->width != picture.width || t.tex->height != picture.height)) {
-      p.destroy_texture(t.tex);
-      t.tex = nullptr;
-    }
-    if (!t.tex) t.tex = p.create_texture(picture.width, picture.height);
-    if (!t.tex || !p.upload_argb(t.tex, picture.argb.data(), picture.width * 4)) {
-      p.destroy_texture(t.tex);
-      t.tex = nullptr;
-    }
-    return t.tex ? &t : nullptr;
-  }
-
   void sweep() {
-    const std::uint64_t now = e->time().frameCount;
-    for (auto it = textures.begin(); it != textures.end();) {
-      auto owner = it->second.owner.lock();
-      const bool idle =
-          owner && owner->reloadable && now > it->second.last_frame + kIdleFramesBeforeRelease;
-      if (!owner || idle) {
-        p.destroy_texture(it->second.tex);
-        it = textures.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    for (auto it = texts.begin(); it != texts.end();) {
-      const ObjectId id{static_cast<std::uint32_t>(it->first >> 32),
-                        static_cast<std::uint32_t>(it->first & 0xffffffffu)};
-      if (id.index != 0 && !ObjectTable::get(id)) {
-        p.destroy_texture(it->second.tex);
-        it = texts.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    pictures.sweep(e->time().frameCount);
+    texts.sweep();
   }
 
   // --- primitives ------------------------------------------------------------
@@ -520,13 +390,14 @@ struct FrameRenderer::Impl {
     const int px = std::clamp(
         static_cast<int>(std::lround(static_cast<float>(t.fontSize) * canvas_scale * view.scale)),
         1, 512);
-    TextEntry* te = text_raster(text_key(t.id()), t.text, t.font, t.revision, px, out, t.alignment);
+    const CachedText* te =
+        text_raster(text_key(t.id()), t.text, t.font, t.revision, px, out, t.alignment);
     if (!te) return;
     place_text(*te, out, t.alignment, c);
     ++stats.texts;
   }
 
-  void place_text(const TextEntry& te, Rect out, UiText::Align align, Rgba8 c) {
+  void place_text(const CachedText& te, Rect out, UiText::Align align, Rgba8 c) {
     const float w = static_cast<float>(te.tex->width), h = static_cast<float>(te.tex->height);
     float x = out.x + (out.w - w) / 2;
     if (align == UiText::Align::Left) x = out.x;
@@ -581,59 +452,32 @@ struct FrameRenderer::Impl {
       draw_ui_object(*it.canvas, it.canvas->object(), it.canvas->scale_factor(), 0);
   }
 
-  // --- the emulated ad network's overlay ----------------------------------------
+  // --- the emulated ad network's overlay (ad_overlay.hpp) --------------------
 
-  void label(std::uint64_t key, const std::string& text, Rect screen_rect, float px_screen,
-             Color c) {
-    const Rect out = screen_to_output(screen_rect);
-    const int px = std::clamp(static_cast<int>(std::lround(px_screen * view.scale)), 1, 512);
-    TextEntry* te = text_raster(key, text, overlay_font, 0, px, out, UiText::Align::Center);
-    if (te) place_text(*te, out, UiText::Align::Center, to8(c));
-  }
+  struct OverlayCanvas : AdOverlayCanvas {
+    Impl& r;
+    explicit OverlayCanvas(Impl& impl) : r(impl) {}
+    void fill(Rect screen_rect, Color c) override { r.fill(r.screen_to_output(screen_rect), c); }
+    void fill_everything(Color c) override { r.fill(r.clip, c); }
+    void label(std::uint64_t key, const std::string& text, Rect screen_rect, float px_screen,
+               Color c) override {
+      const Rect out = r.screen_to_output(screen_rect);
+      const int px = std::clamp(static_cast<int>(std::lround(px_screen * r.view.scale)), 1, 512);
+      const CachedText* te =
+          r.text_raster(key, text, r.overlay_font, 0, px, out, UiText::Align::Center);
+      if (te) r.place_text(*te, out, UiText::Align::Center, to8(c));
+    }
+    void cross(Rect screen_rect, Color c) override {
+      const Rect cl = r.screen_to_output(screen_rect);
+      const float m = cl.w * 0.28f, th = std::max(cl.w * 0.1f, 2.0f);
+      r.line({cl.x + m, cl.y + m}, {cl.x + cl.w - m, cl.y + cl.h - m}, th, c);
+      r.line({cl.x + cl.w - m, cl.y + m}, {cl.x + m, cl.y + cl.h - m}, th, c);
+    }
+  };
 
   void draw_ads() {
-    const AdOverlay& ov = e->services().ads().overlay();
-    const float W = static_cast<float>(view.screen_w), H = static_cast<float>(view.screen_h);
-    if (ov.banner_visible && ov.full == AdOverlay::Full::None) {
-      const float bh = static_cast<float>(banner_height(ov.banner_size, view.screen_h));
-      float y = 0;
-      if (ov.banner_position == AdPosition::Top) y = H - bh;
-      if (ov.banner_position == AdPosition::Center) y = (H - bh) / 2;
-      const Rect strip{0, y, W, bh};
-      fill(screen_to_output(strip), {0.16f, 0.17f, 0.2f, 1});
-      if (banner_for != ov.banner_unit_id) {
-        banner_for = ov.banner_unit_id;
-        banner_text = "Test ad \xC2\xB7 " + banner_for;
-      }
-      label(kBannerLabel, banner_text, strip, bh * 0.4f, {0.9f, 0.9f, 0.9f, 1});
-    }
-    if (ov.full == AdOverlay::Full::None) return;
-    const AdOverlayLayout l = ad_overlay_layout(view.screen_w, view.screen_h);
-    fill(clip, {0.05f, 0.05f, 0.08f, 0.92f});
-    fill(screen_to_output(l.panel), {0.96f, 0.96f, 0.93f, 1});
-    const bool video = ov.full == AdOverlay::Full::RewardedVideo;
-    const float unit = std::min(W, H);
-    const Rect title{l.panel.x, l.panel.y + l.panel.h * 0.55f, l.panel.w, l.panel.h * 0.3f};
-    label(kTitleLabel, video ? video_title : interstitial_title, title, unit * 0.08f,
-          {0.15f, 0.15f, 0.2f, 1});
-    // Rebuilt only when what it says changes (once a second while counting).
-    const int seconds = video && ov.countdown > 0 ? static_cast<int>(std::ceil(ov.countdown)) : 0;
-    const int kind = !video ? -1 : seconds;
-    if (kind != detail_kind || (!video && detail_unit != ov.unit_id)) {
-      detail_kind = kind;
-      detail_unit = ov.unit_id;
-      detail_text = !video        ? ov.unit_id
-                    : seconds > 0 ? "Reward in " + std::to_string(seconds) + " s"
-                                  : std::string("Reward earned");
-    }
-    const Rect below{l.panel.x, l.panel.y + l.panel.h * 0.2f, l.panel.w, l.panel.h * 0.3f};
-    label(kDetailLabel, detail_text, below, unit * 0.05f, {0.3f, 0.3f, 0.35f, 1});
-    // The close control: a round-cornered-looking square with a cross.
-    const Rect cl = screen_to_output(l.close);
-    fill(cl, {0.25f, 0.25f, 0.28f, 1});
-    const float m = cl.w * 0.28f, th = std::max(cl.w * 0.1f, 2.0f);
-    line({cl.x + m, cl.y + m}, {cl.x + cl.w - m, cl.y + cl.h - m}, th, {1, 1, 1, 1});
-    line({cl.x + cl.w - m, cl.y + m}, {cl.x + m, cl.y + cl.h - m}, th, {1, 1, 1, 1});
+    OverlayCanvas canvas(*this);
+    ads.draw(e->services().ads().overlay(), view.screen_w, view.screen_h, canvas);
   }
 
   // --- the frame ---------------------------------------------------------------

@@ -1,3 +1,6 @@
+// Our software painter. One piece (over the usual size): the span loops
+// (plain, scaled, turned, triangles) share the premultiplied blending and
+// the clip, and are only fast written together.
 #include "platform/sdl/surface_painter.hpp"
 
 #include <algorithm>
@@ -316,22 +319,68 @@ void SurfacePainter::rotated_image(PaintTexture* t, Rect src, Rect dst, Rgba8 c,
   const int v_hi = std::min(st->height - 1, static_cast<int>(std::ceil(src.y + src.h)) - 1);
   const bool plain = c.white_opaque();
   const Mod m = mod_of(c);
+  const float w = dst.w, h = dst.h;
+  // Inside the unturned rectangle the texel coordinates are linear in x
+  // along a row: U = ua + ub * x, V = va + vb * x. Each row finds the run of
+  // pixels that fall inside, turns it into texel indices by stepping, and
+  // blends it with the same four-at-a-time loop as unturned pictures.
+  const float ub = (flip_h ? -cs : cs) * kx, vb = (flip_v ? sn : -sn) * ky;
+  columns_.resize(static_cast<size_t>(x1 - x0));
+  int* cols = columns_.data();
+  const size_t tw = static_cast<size_t>(st->width);
   for (int y = y0; y < y1; ++y) {
-    u32* drow = out_.pixels + static_cast<size_t>(y) * static_cast<size_t>(out_.pitch);
     const float dy = static_cast<float>(y) + 0.5f - pivot.y;
-    for (int x = x0; x < x1; ++x) {
-      const float dx = static_cast<float>(x) + 0.5f - pivot.x;
-      // Back into the unturned rectangle.
-      const float lx = centre.x + dx * cs + dy * sn, ly = centre.y - dx * sn + dy * cs;
-      if (lx < 0 || ly < 0 || lx >= dst.w || ly >= dst.h) continue;
-      const float u = lx * kx, v = ly * ky;
-      const int sx = std::clamp(
-          static_cast<int>(std::floor(flip_h ? src.x + src.w - u : src.x + u)), u_lo, u_hi);
-      const int sy = std::clamp(
-          static_cast<int>(std::floor(flip_v ? src.y + src.h - v : src.y + v)), v_lo, v_hi);
-      const u32 s = st->px[static_cast<size_t>(sy) * static_cast<size_t>(st->width) +
-                           static_cast<size_t>(sx)];
-      drow[x] = over(drow[x], plain ? s : modulate(s, m));
+    // lx(x) = lx0 + cs * x, ly(x) = ly0 - sn * x, for pixel index x.
+    const float lx0 = centre.x + (0.5f - pivot.x) * cs + dy * sn;
+    const float ly0 = centre.y - (0.5f - pivot.x) * sn + dy * cs;
+    auto inside = [&](int x) {
+      const float fx = static_cast<float>(x);
+      const float lx = lx0 + cs * fx, ly = ly0 - sn * fx;
+      return lx >= 0 && ly >= 0 && lx < w && ly < h;
+    };
+    // The run where 0 <= lx < w and 0 <= ly < h, solved, then settled on
+    // the exact test at both ends.
+    float lo = static_cast<float>(x0), hi = static_cast<float>(x1);
+    auto limit = [&](float p0, float q, float top) {
+      if (std::abs(q) < 1e-9f) {
+        if (p0 < 0 || p0 >= top) hi = lo;
+        return;
+      }
+      const float e0 = -p0 / q, e1 = (top - p0) / q;
+      lo = std::max(lo, std::min(e0, e1));
+      hi = std::min(hi, std::max(e0, e1));
+    };
+    limit(lx0, cs, w);
+    limit(ly0, -sn, h);
+    if (lo >= hi) continue;
+    int xa = std::clamp(static_cast<int>(std::floor(lo)) - 1, x0, x1);
+    int xb = std::clamp(static_cast<int>(std::ceil(hi)) + 1, x0, x1);
+    while (xa < xb && !inside(xa)) ++xa;
+    while (xb > xa && !inside(xb - 1)) --xb;
+    if (xa >= xb) continue;
+    const float fa = static_cast<float>(xa);
+    const float lxa = lx0 + cs * fa, lya = ly0 - sn * fa;
+    const float u = flip_h ? src.x + src.w - lxa * kx : src.x + lxa * kx;
+    const float v = flip_v ? src.y + src.h - lya * ky : src.y + lya * ky;
+    // 16.16 fixed point: an arithmetic shift is the floor, negatives included.
+    constexpr float kOne = 65536.0f;
+    long long fu = std::llround(static_cast<double>(u) * kOne),
+              fv = std::llround(static_cast<double>(v) * kOne);
+    const long long du = std::llround(static_cast<double>(ub) * kOne),
+                    dv = std::llround(static_cast<double>(vb) * kOne);
+    const int n = xb - xa;
+    const int row_w = static_cast<int>(tw);
+    for (int i = 0; i < n; ++i, fu += du, fv += dv) {
+      int sx = static_cast<int>(fu >> 16), sy = static_cast<int>(fv >> 16);
+      sx = sx < u_lo ? u_lo : sx > u_hi ? u_hi : sx;
+      sy = sy < v_lo ? v_lo : sy > v_hi ? v_hi : sy;
+      cols[i] = sy * row_w + sx;
+    }
+    u32* drow = out_.pixels + static_cast<size_t>(y) * static_cast<size_t>(out_.pitch) + xa;
+    if (plain) {
+      over_row<false>(drow, st->px.data(), cols, n, m);
+    } else {
+      over_row<true>(drow, st->px.data(), cols, n, m);
     }
   }
 }

@@ -45,12 +45,4 @@ inline Vec2 second_finger_point(const Screen& s) {
   return {static_cast<float>(s.width) * 0.9f, static_cast<float>(s.height) * 0.5f};
 }
 
-// Layout of the emulated ad overlay, in screen pixels (bottom-left origin),
-// shared by the drawing and the click test so a press lands on what is drawn.
-struct AdOverlayLayout {
-  Rect panel;  // the full-screen ad's card
-  Rect close;  // its close control (top-right corner of the screen)
-};
-AdOverlayLayout ad_overlay_layout(int screen_w, int screen_h);
-
 }  // namespace engine
