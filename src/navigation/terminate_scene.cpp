@@ -42,8 +42,8 @@ void apply(engine::SceneObject& o, AnimationBase base, float t, engine::Vec3 fro
 }  // namespace
 
 void TerminateScene::awake() {
-  engine().screen().sleepTimeout = -1;  // never
-  engine::Camera* cam = engine().main_camera();
+  engine::world().screen().sleepTimeout = -1;  // never
+  engine::Camera* cam = engine::world().main_camera();
   if (!cam) {
     engine::log().write("TerminateScene on " + object().path() + ": no main camera to set");
     return;
@@ -77,9 +77,9 @@ void TerminateScene::Terminate() {
 
 void TerminateScene::autoChngeLevel() {
   if (SceneSwichingInputMethod == SceneSwichingInput::sceneNumber)
-    engine().load_scene(sceneNumber);
+    engine::world().load_scene(sceneNumber);
   else
-    engine().load_scene(SceneName);
+    engine::world().load_scene(SceneName);
 }
 
 void TerminateScene::ActivateAnimated(engine::Ref<engine::SceneObject> target) {
@@ -120,7 +120,7 @@ void TerminateScene::update() {
 void TerminateScene::EscapeButton() {
   if (!engine::input().key_down(engine::Key::Back)) return;
   if (!isMainMenu && !showDialogOnEscape) {
-    engine().load_scene(OnEscapeGoToLevel);
+    engine::world().load_scene(OnEscapeGoToLevel);
     return;
   }
   if (isMainMenu) {
