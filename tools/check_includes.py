@@ -71,8 +71,6 @@ for folder, below in GAME.items():
     ALLOWED[folder] = GAME_PLATFORM + below
 # Start-up code sees everything: it is what puts the layers together.
 ALLOWED["app"] = None
-# Programs' entry points outside app/ count as start-up code.
-ENTRY_POINTS = {"platform/web/web_main.cpp"}
 
 # Includes that break the rules but are tolerated for now, as (from folder,
 # included header). Empty: keep it so.
@@ -114,8 +112,7 @@ def check(files, src_root=SRC, print_graph=False, whole_tree=True):
     seen_temporary = set()
     for path in files:
         src = folder_of(path, src_root)
-        entry = path.relative_to(src_root).as_posix() in ENTRY_POINTS
-        allowed = None if entry else ALLOWED.get(src, [])
+        allowed = ALLOWED.get(src, [])
         for no, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             m = INCLUDE.match(line)
             if not m:

@@ -37,7 +37,6 @@ CASES = [
     ("platform/web/a.cpp", '#include "platform/sdl/desktop.hpp"', False),
     ("platform/web/a.cpp", '#include "platform/headless/driver.hpp"', True),
     ("platform/web/a.cpp", '#include "app/boot.hpp"', True),
-    ("platform/web/web_main.cpp", '#include "app/boot.hpp"', False),
 ]
 
 
