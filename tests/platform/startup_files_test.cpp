@@ -105,10 +105,10 @@ TEST(Startup, TheDriverPlaysOnAFreshDeviceFolderUnlessTold) {
   fs::remove_all(kept);
 
   // The demo, too, takes its folder away, also when it cannot go on (these
-  // assets have no scenes).
+  // assets have no build list: a wrong assets folder, status 2).
   r = run_driver_exe({"--demo", "--assets", assets.string()}, "", scratch);
-  EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("demo: stopped"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.err.find("has no build.json"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::is_empty(tmp)) << "the demo's folder was left behind";
   EXPECT_TRUE(fs::is_empty(xdg));
 }
