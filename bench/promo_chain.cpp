@@ -171,6 +171,9 @@ void BM_PromoChain_23Addresses(benchmark::State& state) {
     cfg.device_root = device;
     auto engine_owner = app::make_engine(cfg);
     engine::Engine& e = *engine_owner;
+    // Argument 2: the headless driver's settled network (each download is
+    // reported in the frame after it started); 0: frames run free.
+    e.services().downloads().set_settled(state.range(1) != 0);
     auto proto = engine::parse_scene_text(scene.dump(), "bench", e.assets());
     IdleTrace trace;
     game::GetSplashLink::trace = &trace;
@@ -251,10 +254,13 @@ void BM_Downloader_23AddressesSequential(benchmark::State& state) {
   }
 }
 
-// Argument 1: the bundled pictures; 0: small pictures.
+// First argument 1: the bundled pictures; 0: small pictures. The chain's second
+// argument: 1 the settled network of headless runs, 0 free-running frames.
 BENCHMARK(BM_PromoChain_23Addresses)
-    ->Arg(1)
-    ->Arg(0)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curl_23AddressesSequential)
@@ -279,14 +285,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     for (const char* arg : {"1", "0"}) {
       const auto chain =
-          times_.find(std::string("BM_PromoChain_23Addresses/") + arg + "/manual_time");
+          times_.find(std::string("BM_PromoChain_23Addresses/") + arg + "/1/manual_time");
       const auto curl =
           times_.find(std::string("BM_Curl_23AddressesSequential/") + arg + "/manual_time");
       const auto alone =
           times_.find(std::string("BM_Downloader_23AddressesSequential/") + arg + "/manual_time");
       if (chain != times_.end() && curl != times_.end())
-        std::printf("summary (%s pictures): chain %.2fx the time of libcurl alone (goal <= 1.3x)",
-                    *arg == '1' ? "bundled" : "small", chain->second / curl->second);
+        std::printf(
+            "summary (%s pictures, settled): chain %.2fx the time of libcurl alone (goal <= 1.3x)",
+            *arg == '1' ? "bundled" : "small", chain->second / curl->second);
       if (chain != times_.end() && alone != times_.end())
         std::printf(", %.2fx the engine's downloader alone", chain->second / alone->second);
       std::printf("\n");

@@ -38,14 +38,19 @@ ALLOWED = {
     "platform/headless": [
         "platform/core", "platform/audio", "platform/image", "platform/scene",
         "platform/prefs", "platform/services", "platform/net", "platform/backend",
+        "platform/storage",
     ],
     "platform/sdl": [
         "platform/core", "platform/audio", "platform/image", "platform/scene",
         "platform/prefs", "platform/services", "platform/net", "platform/backend",
+        "platform/storage",
     ],
+    # The browser backend runs the desktop one on emscripten's SDL port: the
+    # one edge between backends, and only in this direction.
     "platform/web": [
         "platform/core", "platform/audio", "platform/image", "platform/scene",
         "platform/prefs", "platform/services", "platform/net", "platform/backend",
+        "platform/storage", "platform/sdl",
     ],
 }
 # Game scripts: the platform's public headers, and the game folders below.
@@ -66,6 +71,8 @@ for folder, below in GAME.items():
     ALLOWED[folder] = GAME_PLATFORM + below
 # Start-up code sees everything: it is what puts the layers together.
 ALLOWED["app"] = None
+# Programs' entry points outside app/ count as start-up code.
+ENTRY_POINTS = {"platform/web/web_main.cpp"}
 
 # Includes that break the rules but are tolerated for now, as (from folder,
 # included header). Empty: keep it so.
@@ -107,7 +114,8 @@ def check(files, src_root=SRC, print_graph=False, whole_tree=True):
     seen_temporary = set()
     for path in files:
         src = folder_of(path, src_root)
-        allowed = ALLOWED.get(src, [])
+        entry = path.relative_to(src_root).as_posix() in ENTRY_POINTS
+        allowed = None if entry else ALLOWED.get(src, [])
         for no, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             m = INCLUDE.match(line)
             if not m:

@@ -34,11 +34,11 @@ void wire_common(Unit& unit, engine::Ref<AdManager> self, void (AdManager::*load
 
 void AdManager::start() {
   if (Instance) {
-    engine().destroy(object());
+    engine::world().destroy(object());
     return;
   }
   Instance = this;
-  engine().keep_across_scenes(object());
+  engine::world().keep_across_scenes(object());
 
   invoke_later("Load", 2.0f);
   network().initialize([] {});
@@ -62,7 +62,7 @@ void AdManager::start() {
   RequestRewardBasedVideo();
 }
 
-void AdManager::Load() { engine().load_scene(1); }
+void AdManager::Load() { engine::world().load_scene(1); }
 
 engine::AdRequest AdManager::createAdRequest() {
   engine::AdRequest request;

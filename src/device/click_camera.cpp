@@ -91,7 +91,7 @@ engine::Routine ClickCamera::GalleryUpdateRoutine(std::string file) {
   detected = false;
   gallery.call_static("GalleryRefresh", {playerActivityContext, persistent(kFolderSlash + file)});
   engine::log().write("Scene End");
-  if (ScreenShort) engine().load_scene(3);
+  if (ScreenShort) engine::world().load_scene(3);
   engine::log().write("Ad Call");
 }
 

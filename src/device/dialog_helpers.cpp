@@ -42,7 +42,7 @@ void Activatebtns::describe(engine::ClassBuilder<Activatebtns>& c) {
   c.field("Btns", &Activatebtns::Btns).method("EnableBtnz", &Activatebtns::EnableBtnz);
 }
 
-void DestroyFader::DestroyFadingObj() { engine().destroy(object()); }
+void DestroyFader::DestroyFadingObj() { engine::world().destroy(object()); }
 
 void DestroyFader::describe(engine::ClassBuilder<DestroyFader>& c) {
   c.method("DestroyFadingObj", &DestroyFader::DestroyFadingObj);

@@ -66,7 +66,7 @@ void SoundOn::describe(engine::ClassBuilder<SoundOn>& c) {
 
 void SoundInit::awake() {
   if (!AppController::isMusic || AudioBegin) return;
-  engine().keep_across_scenes(object());
+  engine::world().keep_across_scenes(object());
   auto& source = object().add<engine::AudioSource>();
   SoundSource = &source;
   source.loop = true;
@@ -83,9 +83,9 @@ void SoundInit::describe(engine::ClassBuilder<SoundInit>& c) {
 }
 
 void Audio::awake() {
-  if (engine::SceneObject* music = engine().find("GamePlayM")) {
+  if (engine::SceneObject* music = engine::world().find("GamePlayM")) {
     SoundInit::AudioBegin = false;
-    engine().destroy(*music);
+    engine::world().destroy(*music);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "input/drag_follow.hpp"
 #include "input/utility.hpp"
 #include "state/app_state.hpp"
 
@@ -10,10 +11,6 @@ namespace game {
 namespace {
 constexpr float kFindDelay = 0.2f;  // seconds: the partners exist by then
 
-// The point the fraction t (clamped to 0..1) of the way from a to b.
-engine::Vec3 lerp(engine::Vec3 a, engine::Vec3 b, float t) {
-  return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
-}
 }  // namespace
 
 void DragItmes::start() {
@@ -29,7 +26,7 @@ void DragItmes::FindSecondObject() {
 void DragItmes::update() {
   if (canMove) {
     if (timer < 1) {
-      object().set_local_position(lerp(object().local_position(), initialPos, timer));
+      object().set_local_position(engine::lerp(object().local_position(), initialPos, timer));
       timer += speed;
     } else {
       // Stays where the last step put it.
@@ -39,18 +36,7 @@ void DragItmes::update() {
     }
   }
   if (!Utility::isTouched() || AppController::isDialogue || canMove) return;
-  const bool pressed = Utility::isClicked_2D(&object());
-  if (pressed && !detected) {
-    const engine::Vec3 p = object().position();
-    offset = {p.x - Utility::getPositionVector2().x, p.y - Utility::getPositionVector2().y};
-    detected = true;
-  } else if (!pressed && !detected) {
-    return;
-  }
-  const engine::Vec3 p = object().position();
-  object().set_position({Utility::getPositionVector2().x + offset.x,
-                         Utility::getPositionVector2().y + offset.y, p.z});
-  if (Utility::getTouched_Phase2D(0) == engine::TouchPhase::Ended && detected) {
+  if (follow_finger(object(), detected, offset) == DragStep::Lifted) {
     canMove = true;
     detected = false;
     try_place();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "input/drag_follow.hpp"
 #include "input/utility.hpp"
 #include "state/app_state.hpp"
 
@@ -9,11 +10,6 @@ namespace game {
 
 namespace {
 constexpr float kWipeStep = 0.02f;  // alpha taken off per write
-
-// The point the fraction t (clamped to 0..1) of the way from a to b.
-engine::Vec3 lerp(engine::Vec3 a, engine::Vec3 b, float t) {
-  return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
-}
 
 // The cavity's collider when it exists and overlaps (or touches) `own`.
 const engine::BoxCollider* touching(const engine::Ref<engine::SceneObject>& cavity,
@@ -56,7 +52,7 @@ void DragableItemsOne::update() {
       detected = false;
       object().set_local_position(initialPos);
     } else {
-      object().set_local_position(lerp(object().local_position(), initialPos, timer));
+      object().set_local_position(engine::lerp(object().local_position(), initialPos, timer));
       timer += speed;
     }
   }
@@ -64,19 +60,9 @@ void DragableItemsOne::update() {
 
   // The glide does not block the finger here.
   if (!Utility::isTouched() || AppController::isDialogue) return;
-  const bool pressed = Utility::isClicked_2D(&object());
-  if (pressed && !detected) {
-    showref->set_active(true);
-    const engine::Vec3 p = object().position();
-    offset = {p.x - Utility::getPositionVector2().x, p.y - Utility::getPositionVector2().y};
-    detected = true;
-  } else if (!pressed && !detected) {
-    return;
-  }
-  const engine::Vec3 p = object().position();
-  object().set_position({Utility::getPositionVector2().x + offset.x,
-                         Utility::getPositionVector2().y + offset.y, p.z});
-  if (Utility::getTouched_Phase2D(0) == engine::TouchPhase::Ended && detected) {
+  const DragStep step = follow_finger(object(), detected, offset);
+  if (step == DragStep::Grabbed) showref->set_active(true);
+  if (step == DragStep::Lifted) {
     canMove = true;
     showref->set_active(false);
   }

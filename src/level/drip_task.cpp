@@ -6,10 +6,6 @@
 
 namespace game {
 
-namespace {
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
-}  // namespace
-
 void DripTask::start() {
   test = false;
   initialPos = object().local_position();
@@ -20,8 +16,8 @@ void DripTask::update() {
     startTime += engine::time().smoothDeltaTime;
     if (startTime < 1) {
       const engine::Vec3 p = object().local_position();
-      object().set_local_position(
-          {lerp(p.x, initialPos.x, startTime), lerp(p.y, initialPos.y, startTime), 0});
+      object().set_local_position({engine::lerp(p.x, initialPos.x, startTime),
+                                   engine::lerp(p.y, initialPos.y, startTime), 0});
     } else {
       object().set_local_position(initialPos);
       test = false;

@@ -6,17 +6,17 @@ void AcceptConsentBtn::ClickMeBtnEvent() {
   auto& prefs = engine::prefs();
   if (isAcceptBtn) {
     prefs.set_int("Accepted", 1);
-    engine().load_scene("P-Splash");
+    engine::world().load_scene("P-Splash");
   } else if (isLink) {
     if (privacyPolicyUrl.empty()) {
       engine::log().write("AcceptConsentBtn on " + object().path() +
                           ": no privacy-policy address is set");
       return;
     }
-    engine().services().open_url(privacyPolicyUrl);
+    engine::world().services().open_url(privacyPolicyUrl);
   } else {
     prefs.set_int("Accepted", 0);
-    engine().quit();
+    engine::world().quit();
   }
 }
 

@@ -20,7 +20,7 @@ void LoadScene::on_press() {
 void LoadScene::on_release() {
   if (AppController::isDialogue) return;
   transform().local_scale = transform().local_scale + kPressShrink;
-  engine().load_scene("Selection");
+  engine::world().load_scene("Selection");
 }
 
 }  // namespace game

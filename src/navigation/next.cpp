@@ -5,7 +5,7 @@
 namespace game {
 
 void next::start() {
-  engine().keep_across_scenes(object());
+  engine::world().keep_across_scenes(object());
   AppControllerAds::PutOffLogs = canshowLogs;
 }
 

@@ -19,10 +19,10 @@ void PotraitKroScreneko::on_enable() {
       consentObj->set_active(true);
     }
   }
-  engine::Screen& screen = engine().screen();
+  engine::Screen& screen = engine::world().screen();
   screen.sleepTimeout = -1;  // never
   screen.targetFrameRate = 60;
-  engine::Camera* cam = engine().main_camera();
+  engine::Camera* cam = engine::world().main_camera();
   if (!cam) {
     engine::log().write("PotraitKroScreneko on " + object().path() + ": no main camera to set");
     return;
@@ -31,7 +31,7 @@ void PotraitKroScreneko::on_enable() {
   cam->aspect = ratio.x / ratio.y;
 }
 
-void PotraitKroScreneko::test() { engine().load_scene("P-Splash"); }
+void PotraitKroScreneko::test() { engine::world().load_scene("P-Splash"); }
 
 void PotraitKroScreneko::describe(engine::ClassBuilder<PotraitKroScreneko>& c) {
   c.field("isConsent", &PotraitKroScreneko::isConsent)

@@ -2,6 +2,6 @@
 
 namespace game {
 
-void quit::on_press() { engine().quit(); }
+void quit::on_press() { engine::world().quit(); }
 
 }  // namespace game

@@ -20,7 +20,7 @@ void SelectionController::update() {
 }
 
 engine::SceneObject* SelectionController::pressed_button(const char* call) {
-  engine::SceneObject* b = engine().selected_ui();
+  engine::SceneObject* b = engine::world().selected_ui();
   if (!b)
     engine::log().write(std::string("SelectionController.") + call + " on " + object().path() +
                         ": no pressed button");
@@ -78,7 +78,7 @@ void SelectionController::playad() {
 
 engine::Routine SelectionController::load1(std::string name) {
   co_await engine::wait_seconds(0.5f);
-  engine().load_scene(name);
+  engine::world().load_scene(name);
 }
 
 void SelectionController::describe(engine::ClassBuilder<SelectionController>& c) {

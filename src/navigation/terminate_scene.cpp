@@ -10,7 +10,6 @@ namespace {
 
 bool moves(AnimationBase b) { return b != AnimationBase::scale; }
 bool scales(AnimationBase b) { return b != AnimationBase::position; }
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 // Puts `o` at the first frame of its entry animation. The default kind
 // always grows from nothing to full size, whatever the fields held.
@@ -33,17 +32,18 @@ void apply(engine::SceneObject& o, AnimationBase base, float t, engine::Vec3 fro
            engine::Vec3 to_pos, float pos_z, engine::Vec3 from_scale, engine::Vec3 to_scale,
            float scale_z) {
   if (moves(base))
-    o.set_position({lerp(from_pos.x, to_pos.x, t), lerp(from_pos.y, to_pos.y, t), pos_z});
+    o.set_position(
+        {engine::lerp(from_pos.x, to_pos.x, t), engine::lerp(from_pos.y, to_pos.y, t), pos_z});
   if (scales(base))
-    o.set_local_scale(
-        {lerp(from_scale.x, to_scale.x, t), lerp(from_scale.y, to_scale.y, t), scale_z});
+    o.set_local_scale({engine::lerp(from_scale.x, to_scale.x, t),
+                       engine::lerp(from_scale.y, to_scale.y, t), scale_z});
 }
 
 }  // namespace
 
 void TerminateScene::awake() {
-  engine().screen().sleepTimeout = -1;  // never
-  engine::Camera* cam = engine().main_camera();
+  engine::world().screen().sleepTimeout = -1;  // never
+  engine::Camera* cam = engine::world().main_camera();
   if (!cam) {
     engine::log().write("TerminateScene on " + object().path() + ": no main camera to set");
     return;
@@ -77,9 +77,9 @@ void TerminateScene::Terminate() {
 
 void TerminateScene::autoChngeLevel() {
   if (SceneSwichingInputMethod == SceneSwichingInput::sceneNumber)
-    engine().load_scene(sceneNumber);
+    engine::world().load_scene(sceneNumber);
   else
-    engine().load_scene(SceneName);
+    engine::world().load_scene(SceneName);
 }
 
 void TerminateScene::ActivateAnimated(engine::Ref<engine::SceneObject> target) {
@@ -120,7 +120,7 @@ void TerminateScene::update() {
 void TerminateScene::EscapeButton() {
   if (!engine::input().key_down(engine::Key::Back)) return;
   if (!isMainMenu && !showDialogOnEscape) {
-    engine().load_scene(OnEscapeGoToLevel);
+    engine::world().load_scene(OnEscapeGoToLevel);
     return;
   }
   if (isMainMenu) {

@@ -1,6 +1,7 @@
 // Start-up against what a command line or an assets folder can point at,
 // and where a run keeps its device folder and its log.
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -80,6 +81,8 @@ TEST(Startup, TheDriverPlaysOnAFreshDeviceFolderUnlessTold) {
   fs::create_directories(tmp);
   const fs::path assets = scratch.path() / "assets";
   fs::create_directories(assets);
+  // A build list with no scenes: enough for the driver, too little for the demo.
+  std::ofstream(assets / "build.json") << R"({"scenes": []})";
   ScopedEnv data_home("XDG_DATA_HOME", xdg.string());
   ScopedEnv tmpdir("TMPDIR", tmp.string());
   const std::string script = "set-pref int coins 7\npref coins\n";
@@ -105,10 +108,10 @@ TEST(Startup, TheDriverPlaysOnAFreshDeviceFolderUnlessTold) {
   fs::remove_all(kept);
 
   // The demo, too, takes its folder away, also when it cannot go on (these
-  // assets have no build list: a wrong assets folder, status 2).
+  // assets have no scenes: it stops with status 1 or 2).
   r = run_driver_exe({"--demo", "--assets", assets.string()}, "", scratch);
-  EXPECT_EQ(r.status, 2) << r.out;
-  EXPECT_NE(r.err.find("has no build.json"), std::string::npos) << r.err;
+  EXPECT_NE(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("demo: device folder " + tmp.string()), std::string::npos) << r.out;
   EXPECT_TRUE(fs::is_empty(tmp)) << "the demo's folder was left behind";
   EXPECT_TRUE(fs::is_empty(xdg));
 }

@@ -34,6 +34,10 @@ CASES = [
     ("platform/sdl/a.cpp", '#include "platform/backend/backend.hpp"', False),
     ("platform/services/a.cpp", '#include "level/x.hpp"', True),
     ("app/a.cpp", '#include "platform/sdl/desktop.hpp"', False),
+    ("platform/web/a.cpp", '#include "platform/sdl/desktop.hpp"', False),
+    ("platform/web/a.cpp", '#include "platform/headless/driver.hpp"', True),
+    ("platform/web/a.cpp", '#include "app/boot.hpp"', True),
+    ("platform/web/web_main.cpp", '#include "app/boot.hpp"', False),
 ]
 
 

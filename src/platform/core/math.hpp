@@ -40,4 +40,15 @@ struct Rect {
   friend bool operator==(Rect, Rect) = default;
 };
 
+// The value the fraction t of the way from a to b; t is clamped to 0..1, so
+// a step past the end stays at b.
+inline float lerp(float a, float b, float t) {
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  return a + (b - a) * t;
+}
+inline Vec3 lerp(Vec3 a, Vec3 b, float t) {
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  return a + (b - a) * t;
+}
+
 }  // namespace engine
