@@ -24,6 +24,8 @@ TEST_PACKAGES="libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth curl pyth
 
 # The desktop's checks: the loudness of the shipped sounds (tools/sound/).
 TEST_PACKAGES="$TEST_PACKAGES ffmpeg"
+# ... and of the installed files (tools/packaging/check_install.sh).
+TEST_PACKAGES="$TEST_PACKAGES desktop-file-utils appstream"
 
 # Benchmarks (compiled in CI) and the second compiler.
 CI_PACKAGES="libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev"

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "app/window.hpp"
-#include "platform/headless/recording_audio.hpp"
 #include "platform/core/log.hpp"
+#include "platform/headless/recording_audio.hpp"
 #include "platform/scene/assets.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "platform/services/device.hpp"
@@ -17,6 +17,14 @@ namespace fs = std::filesystem;
 
 fs::path default_assets_root() {
   if (const char* env = std::getenv("POCKET_RIDDLES_ASSETS"); env && *env) return env;
+  // Installed: PREFIX/bin/pocket-riddles finds PREFIX/share/pocket-riddles/assets.
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path installed =
+        exe.parent_path().parent_path() / "share" / "pocket-riddles" / "assets";
+    if (fs::exists(installed / "build.json", ec)) return installed;
+  }
   return PR_SOURCE_ASSETS_DIR;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/texture.hpp"
+#include "platform/image/decode.hpp"
+#include "platform/scene/assets.hpp"
 #include "platform/sdl/ad_overlay.hpp"
 #include "platform/sdl/finger_feed.hpp"
 #include "platform/sdl/frame_renderer.hpp"
@@ -134,6 +137,7 @@ struct Desktop::Impl {
       error = std::string("no window can be opened (") + SDL_GetError() + ")";
       return false;
     }
+    set_window_icon();
     if (!opts.software) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     std::string name = "software";
     if (renderer) {
@@ -175,6 +179,20 @@ struct Desktop::Impl {
     frame = std::make_unique<FrameRenderer>(*painter);
     relayout(true);
     return true;
+  }
+
+  // The game's icon (the one installed for the desktop's menu) on the window.
+  void set_window_icon() {
+    const auto file = e.assets().file("ui/app_icon.png");
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return;
+    const auto icon = load_texture_file(file);
+    if (!icon || icon->rgba.empty()) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+        icon->rgba.data(), icon->width, icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    SDL_SetWindowIcon(window, s);  // SDL keeps its own copy
+    SDL_FreeSurface(s);
   }
 
   // After the first frame is on screen (the window shows sooner): the sound

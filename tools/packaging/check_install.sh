@@ -1,0 +1,27 @@
+#!/bin/sh
+# Installs a build into a staging folder, validates the desktop entry and the
+# AppStream metainfo, and runs the installed program headless from another
+# working folder (it must find its own assets, with no option).
+#
+#   tools/packaging/check_install.sh BUILD_DIR
+set -eu
+BUILD=${1:?usage: check_install.sh BUILD_DIR}
+STAGE=$(mktemp -d)
+trap 'rm -rf "$STAGE"' EXIT
+DESTDIR="$STAGE" cmake --install "$BUILD" --prefix /usr >/dev/null
+APP=com.qelt.pocketriddles
+desktop-file-validate "$STAGE/usr/share/applications/$APP.desktop"
+appstreamcli validate --no-net --pedantic "$STAGE/usr/share/metainfo/$APP.metainfo.xml" >/dev/null
+for size in 48 64 128 256 512; do
+  test -s "$STAGE/usr/share/icons/hicolor/${size}x${size}/apps/$APP.png"
+done
+mkdir "$STAGE/elsewhere"
+cd "$STAGE/elsewhere"
+got=$(printf 'frames 5\nscene\nquit\n' |
+  env -u POCKET_RIDDLES_ASSETS SDL_AUDIODRIVER=dummy "$STAGE/usr/bin/pocket-riddles" \
+    --headless --script - 2>/dev/null)
+if [ "$got" != "Consent" ]; then
+  echo "check_install: the installed program answered '$got', not its first scene" >&2
+  exit 1
+fi
+echo "check_install: installed, validated, and it plays from $STAGE/elsewhere"
