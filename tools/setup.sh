@@ -9,8 +9,14 @@ libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libcurl4-openssl-dev libpng-dev \
 libjpeg62-turbo-dev libsqlite3-dev nlohmann-json3-dev libcpp-httplib-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev xvfb xauth curl"
 
+# The checks of the recorded voice lines (tools/voice/check_voice.py): the
+# recogniser and its US English model, ffmpeg for loudness and resampling.
+# Recording them again (tools/voice/make_voice.py) also needs festival and
+# festvox-us-slt-hts, which CI does not.
+VOICE_PACKAGES="python3 ffmpeg pocketsphinx pocketsphinx-en-us"
+
 missing=""
-for p in $PACKAGES; do
+for p in $PACKAGES $VOICE_PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $p"
   fi

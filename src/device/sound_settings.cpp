@@ -73,12 +73,14 @@ void SoundInit::awake() {
   source.volume = 0.2f;
   source.play();
   AudioBegin = true;
+  Music = &source;
 }
 
 void SoundInit::describe(engine::ClassBuilder<SoundInit>& c) {
   c.field("SoundClip", &SoundInit::SoundClip)
       .field("SoundSource", &SoundInit::SoundSource)
-      .static_field("AudioBegin", &SoundInit::AudioBegin);
+      .static_field("AudioBegin", &SoundInit::AudioBegin)
+      .static_field("Music", &SoundInit::Music);
 }
 
 void Audio::awake() {

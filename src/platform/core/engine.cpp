@@ -71,6 +71,13 @@ Engine& Engine::current() {
 }
 Engine* Engine::current_or_null() { return g_current; }
 
+ClipRef Engine::find_clip(const std::string& asset_path) {
+  const std::filesystem::path f = assets_->file(asset_path);
+  std::error_code ec;
+  if (f.empty() || !std::filesystem::is_regular_file(f, ec)) return nullptr;
+  return assets_->clip(asset_path);
+}
+
 void Engine::set_audio(AudioBackend* backend) { audio_ = backend ? backend : default_audio_.get(); }
 
 void Engine::set_time_scale(float s) { time_.timeScale = s > 0 ? s : 0; }

@@ -92,6 +92,10 @@ class Engine {
   Input& input() { return input_; }
   Screen& screen() { return screen_; }
   Assets& assets() { return *assets_; }
+  // A bundled sound by asset path, for scripts that choose their clip at run
+  // time; nullptr (and no log line) when the file is not bundled, so the
+  // caller can say why it is missing.
+  ClipRef find_clip(const std::string& asset_path);
   Services& services() { return *services_; }
 
   // --- scenes -----------------------------------------------------------------
