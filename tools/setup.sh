@@ -1,13 +1,38 @@
 #!/bin/sh
-# Installs every Debian package the project needs to build, test and play.
-# Idempotent and non-interactive: packages already present are skipped and
-# `apt-get update` runs at most once per call.
+# Installs the Debian packages a task needs. Idempotent and non-interactive:
+# packages already present are skipped and `apt-get update` runs at most once
+# per call.
+#
+#   tools/setup.sh play    what building and playing the game needs
+#   tools/setup.sh test    play + what the test suite needs
+#   tools/setup.sh ci      test + the benchmarks' libraries and clang
+#   tools/setup.sh         everything (same as ci)
+#
+# One variable per profile: a part of the project that needs another package
+# adds it to the profile it belongs to.
 set -eu
 
-PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
+# Compiler, build tools and the libraries the game links.
+PLAY_PACKAGES="build-essential cmake ninja-build pkg-config \
 libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libcurl4-openssl-dev libpng-dev \
-libjpeg62-turbo-dev libsqlite3-dev nlohmann-json3-dev libcpp-httplib-dev \
-libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev xvfb xauth curl"
+libjpeg62-turbo-dev libsqlite3-dev nlohmann-json3-dev"
+
+# The suite: test frameworks, the loopback HTTP server, a virtual display for
+# the window tests, python3 for the tools' checks.
+TEST_PACKAGES="libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth curl python3"
+
+# Benchmarks (compiled in CI) and the second compiler.
+CI_PACKAGES="libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev"
+
+case "${1:-ci}" in
+  play) PACKAGES="$PLAY_PACKAGES" ;;
+  test) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES" ;;
+  ci | all) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES $CI_PACKAGES" ;;
+  *)
+    echo "usage: tools/setup.sh [play|test|ci]" >&2
+    exit 2
+    ;;
+esac
 
 # The checks of the recorded voice lines (tools/voice/check_voice.py): the
 # recogniser and its US English model, ffmpeg for loudness and resampling.

@@ -1,6 +1,7 @@
 #include "ads/ad_manager.hpp"
 
 #include "state/app_state.hpp"
+#include "state/counters.hpp"
 
 namespace game {
 
@@ -109,8 +110,12 @@ void AdManager::ShowRewardAD() {
   if (AdMobRewardAD && AdMobRewardAD->is_loaded()) {
     AdMobRewardAD->show();
   } else if (interstitial && interstitial->is_loaded()) {
-    AppController::RewardInterstitial = true;
+    // Only a stand-in that really went up may pay at its close. The network
+    // refuses a show while another ad is on screen (the load stays unused);
+    // setting the flag then would make that other ad's close, or the next
+    // ordinary interstitial's, pay a reward nobody watched for.
     interstitial->show();
+    if (!interstitial->is_loaded()) AppController::RewardInterstitial = true;
     RequestInterstitial();
   } else {
     engine::log().write("No video avaible!");
@@ -118,11 +123,10 @@ void AdManager::ShowRewardAD() {
 }
 
 void AdManager::RewardPlayer() {
-  auto& prefs = engine::prefs();
   if (GameManager::RewardKey != 0) {
-    prefs.set_int("hints", prefs.get_int("hints") + 1);
+    add_to_counter("hints", 1);
   } else {
-    prefs.set_int("coins", prefs.get_int("coins") + kCoinReward);
+    add_to_counter("coins", kCoinReward);
     if (engine::SceneObject* dialog = AppController::videodialouge.get()) dialog->set_active(false);
   }
   RequestRewardBasedVideo();

@@ -6,14 +6,16 @@
 namespace game {
 
 void RewardAD::ShowRewardVideo() {
-  if (AdManager::Instance->IsRewardLoaded()) {
+  // No ad manager (a scene opened on its own) counts as no video loaded.
+  AdManager* ads = AdManager::Instance.get();
+  if (ads && ads->IsRewardLoaded()) {
     GameManager::RewardKey = 0;  // coins
     AppController::videodialouge = &object();
-    AdManager::Instance->ShowRewardAD();
-  } else {
-    Watch_Frame->set_active(false);
-    NoVideo_Frame->set_active(true);
+    ads->ShowRewardAD();
+    return;
   }
+  if (engine::SceneObject* watch = Watch_Frame.get()) watch->set_active(false);
+  if (engine::SceneObject* none = NoVideo_Frame.get()) none->set_active(true);
 }
 
 void RewardAD::describe(engine::ClassBuilder<RewardAD>& c) {

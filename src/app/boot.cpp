@@ -28,16 +28,18 @@ std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
   auto e = std::make_unique<engine::Engine>(cfg);
   install_renderer_hooks(*e);
   // The emulated phone's screen comes from device.json unless the command
-  // line sets a size or asks for portrait.
+  // line sets a size or asks for portrait. It is the display: each scene
+  // then either takes its shape or keeps its own (engine.hpp, set_display).
+  engine::Screen display = e->screen();
   if (opts.size_given || opts.portrait) {
-    e->screen().width = opts.portrait && !opts.size_given ? opts.height : opts.width;
-    e->screen().height = opts.portrait && !opts.size_given ? opts.width : opts.height;
-    e->screen().orientation = e->screen().height > e->screen().width
-                                  ? engine::Orientation::Portrait
-                                  : engine::Orientation::LandscapeLeft;
+    display.width = opts.portrait && !opts.size_given ? opts.height : opts.width;
+    display.height = opts.portrait && !opts.size_given ? opts.width : opts.height;
+    display.orientation = display.height > display.width ? engine::Orientation::Portrait
+                                                         : engine::Orientation::LandscapeLeft;
   } else {
-    e->services().device().apply_screen(e->screen());
+    e->services().device().apply_screen(display);
   }
+  e->set_display(display);
   try {
     std::shared_ptr<engine::BuildList> list;
     const fs::path build = cfg.assets_root / "build.json";

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -57,15 +59,20 @@ class Checker : public game::PromoTrace {
 
   void download_started(PromoStep s, const std::string& url) override {
     ++step_;
-    out_ << "[" << step_ << "] " << game::to_string(s);
-    if (s == PromoStep::Icon || s == PromoStep::Picture) out_ << " " << entry_number(s);
-    out_ << "  " << url << "\n";
+    current_step_ = "[" + std::to_string(step_) + "] " + game::to_string(s);
+    if (s == PromoStep::Icon || s == PromoStep::Picture)
+      current_step_ += " " + std::to_string(entry_number(s));
+    last_download_error_.clear();
+    out_ << current_step_ << "  " << url << "\n";
   }
   void download_finished(PromoStep s, const engine::Download& dl) override {
     if (!dl.error().empty()) {
+      last_download_error_ = dl.error();
       out_ << "    download failed: " << dl.error() << "\n";
       if (s == PromoStep::Icon || s == PromoStep::Picture)
         out_ << "    (the game decodes whatever came back and goes on)\n";
+      else
+        end_reason_ = dl.error();
     } else {
       out_ << "    downloaded " << dl.bytes().size() << " bytes\n";
     }
@@ -76,6 +83,7 @@ class Checker : public game::PromoTrace {
     scan_empty_last_value(s, body);
     if (!dict) {
       out_ << "    the reader cannot pair this config: " << error->message() << "\n";
+      end_reason_ = "the reader cannot pair this config: " + error->message();
       if (error->kind == game::PlistError::Kind::DuplicateKey)
         warn(s, "duplicate key " + as_text(error->key) + ": the game rejects the whole config");
       else
@@ -100,14 +108,20 @@ class Checker : public game::PromoTrace {
     out_ << "    stored preference " << as_text(key) << " = " << as_text(value) << "\n";
   }
   void key_missing(PromoStep s, const std::string& key) override {
-    warn(s, "missing key " + as_text(key) + ": the game ends the chain here");
+    end_reason_ = "missing key " + as_text(key);
+    // A walk's keys live in its config; name it unless that is the step shown.
+    const std::string config = s == PromoStep::Icon      ? "more-games config"
+                               : s == PromoStep::Picture ? "interstitial config"
+                                                         : "";
+    if (!config.empty() && !current_step_.ends_with(config)) end_reason_ += " in the " + config;
+    out_ << "    " << end_reason_ << ": the game ends the chain here\n";
   }
-  void count_read(PromoStep s, const std::string& text, std::optional<int> v) override {
+  void count_read(PromoStep, const std::string& text, std::optional<int> v) override {
     if (v) {
       out_ << "    entry count " << *v << "\n";
     } else {
-      warn(s, "the entry count " + as_text(text) +
-                  " is not a whole number: the game ends the chain here");
+      end_reason_ = "the entry count " + as_text(text) + " is not a whole number";
+      out_ << "    " << end_reason_ << ": the game ends the chain here\n";
     }
   }
   void entry(PromoStep s, int n, const std::string& package, bool installed) override {
@@ -119,22 +133,30 @@ class Checker : public game::PromoTrace {
     if (decoded) {
       out_ << "    picture " << w << "x" << h << "\n";
     } else {
-      const auto& lines = engine::log().lines();
-      const std::string why = lines.empty() ? "not a PNG or JPEG" : lines.back();
       out_ << "    picture not decoded, the game shows a 1x1 placeholder\n";
-      warn(s, std::string(game::to_string(s)) + " " + std::to_string(n) + " (" + url +
-                  ") cannot be shown: " + why);
+      const std::string why = last_download_error_.empty()
+                                  ? decoder_reason(url)
+                                  : "download failed: " + last_download_error_;
+      failures_.push_back(std::string(game::to_string(s)) + " " + std::to_string(n) + " (" + url +
+                          ") cannot be shown: " + why);
     }
   }
   void chain_ended(bool complete, const std::string& why) override {
     ended_ = true;
     complete_ = complete;
-    why_ = why;
+    if (complete) return;
+    // In the checker's words: the step it reached and what stopped it there.
+    // The game's own line is the fallback for an end no callback explained.
+    const std::string reason = end_reason_.empty() ? why : end_reason_;
+    why_ = current_step_.empty() ? "the chain ends before its first download: " + reason
+                                 : "the chain ends at " + current_step_ + ": " + reason;
+    failures_.push_back(why_);
   }
 
   bool ended() const { return ended_; }
   bool complete() const { return complete_; }
   const std::string& why() const { return why_; }
+  const std::vector<std::string>& failures() const { return failures_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
   void end_silently(const std::string& why) { chain_ended(false, why); }
 
@@ -143,6 +165,14 @@ class Checker : public game::PromoTrace {
     auto* f = game::GetSplashLink::getSplashLink.get();
     if (!f) return 0;
     return s == PromoStep::Icon ? f->moreGameLocalCounter : f->myLocalCounter;
+  }
+  // The decoder's line for `url` without its "image <url>: " lead.
+  static std::string decoder_reason(const std::string& url) {
+    const auto& lines = engine::log().lines();
+    const std::string lead = "image " + url + ": ";
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+      if (it->rfind(lead, 0) == 0) return it->substr(lead.size());
+    return "not a PNG or JPEG image";
   }
   void warn(PromoStep s, const std::string& text) {
     const std::string line = std::string(game::to_string(s)) + ": " + text;
@@ -198,9 +228,53 @@ class Checker : public game::PromoTrace {
   int last_picture_entry_ = 0;
   bool ended_ = false;
   bool complete_ = false;
+  std::string current_step_;         // "[3] icon 0": the step last started
+  std::string last_download_error_;  // of that step's download
+  std::string end_reason_;           // what stopped the chain, once known
   std::string why_;
-  std::vector<std::string> warnings_;
+  std::vector<std::string> failures_;  // what did not work
+  std::vector<std::string> warnings_;  // quirks that silently change the result
 };
+
+void print_list(std::ostream& out, const std::vector<std::string>& items, const char* one,
+                const char* many) {
+  out << items.size() << " " << (items.size() == 1 ? one : many) << "\n";
+  for (const auto& item : items) out << "  " << one << ": " << item << "\n";
+}
+
+// A local file path (no "scheme:" in front) is served as the game serves its
+// bundled configs: as a file: address inside an assets folder (its own
+// folder, or --assets when given), so the relative file: addresses in it
+// resolve beside it. A file that is not there fails as a bundled one would.
+struct LocalServing {
+  std::string address;
+  fs::path assets;
+};
+
+bool has_scheme(const std::string& a) {
+  const std::size_t colon = a.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  for (std::size_t i = 0; i < colon; ++i)
+    if (std::isalpha(static_cast<unsigned char>(a[i])) == 0) return false;
+  return true;
+}
+std::optional<LocalServing> serve_local(const std::string& path,
+                                        const std::optional<fs::path>& assets, std::string& error) {
+  std::error_code ec;
+  const fs::path file = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec || !fs::is_directory(file.parent_path(), ec)) {
+    error = "no folder for " + path + " (an address starts with http:, https: or file:)";
+    return std::nullopt;
+  }
+  if (!assets) return LocalServing{"file:" + file.filename().string(), file.parent_path()};
+  const fs::path root = fs::weakly_canonical(*assets, ec);
+  const fs::path inside = file.lexically_relative(root);
+  if (ec || inside.empty() || *inside.begin() == "..") {
+    error = path + " lies outside the --assets folder " + assets->string();
+    return std::nullopt;
+  }
+  return LocalServing{"file:" + inside.generic_string(), root};
+}
 
 void print_catalogue(std::ostream& out) {
   using game::CrossPromotion;
@@ -241,10 +315,24 @@ void print_catalogue(std::ostream& out) {
 
 int promo_check(const Options& opts, std::ostream& out, std::ostream& err) {
   if (opts.rest.size() != 2 || opts.headless || opts.demo || opts.script || opts.scene) {
-    err << "usage: pocket-riddles promo-check ADDRESS [--device-root DIR] [--assets DIR]\n";
+    err << "usage: pocket-riddles promo-check ADDRESS|FILE [--device-root DIR] [--assets DIR]\n";
     return 2;
   }
-  const std::string address = opts.rest[1];
+  std::string address = opts.rest[1];
+  std::optional<fs::path> assets = opts.assets;
+  std::string local_note;
+  if (!has_scheme(address)) {
+    std::string error;
+    const auto local = serve_local(address, opts.assets, error);
+    if (!local) {
+      err << "promo-check: " << error << "\n";
+      return 2;
+    }
+    local_note = "serving " + address + " as the bundled file " + local->address + " of " +
+                 local->assets.string() + "\n";
+    address = local->address;
+    assets = local->assets;
+  }
   register_game();
   engine::Registry::instance().reset_statics();
 
@@ -262,13 +350,13 @@ int promo_check(const Options& opts, std::ostream& out, std::ostream& err) {
   int status = 1;
   {
     engine::EngineConfig cfg;
-    cfg.assets_root = opts.assets ? *opts.assets : default_assets_root();
+    cfg.assets_root = assets ? *assets : default_assets_root();
     cfg.device_root = device;
     engine::Engine e(cfg);
     if (opts.portrait) e.screen().orientation = engine::Orientation::Portrait;
     Checker check(out);
     game::GetSplashLink::trace = &check;
-    out << "promo-check " << address << "\n";
+    out << "promo-check " << address << "\n" << local_note;
     out << "device: " << (scratch.empty() ? device.string() : "a fresh one") << ", screen "
         << (e.screen().orientation == engine::Orientation::Portrait ? "upright portrait"
                                                                     : "not upright portrait")
@@ -301,12 +389,11 @@ int promo_check(const Options& opts, std::ostream& out, std::ostream& err) {
       out << "result: the chain completes\n";
       status = 0;
     } else {
-      out << "result: the chain ends early: " << check.why() << "\n";
+      out << "result: " << check.why() << "\n";
     }
     print_catalogue(out);
-    out << check.warnings().size() << (check.warnings().size() == 1 ? " warning" : " warnings")
-        << "\n";
-    for (const auto& w : check.warnings()) out << "  warning: " << w << "\n";
+    print_list(out, check.failures(), "failure", "failures");
+    print_list(out, check.warnings(), "warning", "warnings");
   }
   if (!scratch.empty()) fs::remove_all(scratch);
   return status;

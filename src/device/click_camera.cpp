@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "input/utility.hpp"
+#include "state/counters.hpp"
 
 namespace game {
 
@@ -70,8 +71,9 @@ void ClickCamera::TakeShot() {
   ssName = screenShotName + std::to_string(screenShotNumber) + ".png";
   engine::log().write("Camera Clicked " + ssName);
   capture_screenshot(kFolderSlash + ssName);
-  start_routine(GalleryUpdateRoutine(), "GalleryUpdateRoutine");
-  ++screenShotNumber;
+  start_routine(GalleryUpdateRoutine(ssName), "GalleryUpdateRoutine");
+  // At the int limit the number stays (the last name is reused) rather than wrapping.
+  screenShotNumber = add_within_limits("ScreenShot", screenShotNumber, 1);
   engine::prefs().set_int("ScreenShot", screenShotNumber);
   engine::prefs().save();
 }
@@ -80,12 +82,14 @@ void ClickCamera::Buttons(bool show) {
   for (auto& o : HideShow) o->set_active(show);
 }
 
-void ClickCamera::GalleryUpdate() { start_routine(GalleryUpdateRoutine(), "GalleryUpdateRoutine"); }
+void ClickCamera::GalleryUpdate() {
+  start_routine(GalleryUpdateRoutine(ssName), "GalleryUpdateRoutine");
+}
 
-engine::Routine ClickCamera::GalleryUpdateRoutine() {
+engine::Routine ClickCamera::GalleryUpdateRoutine(std::string file) {
   co_await engine::wait_seconds(2);
   detected = false;
-  gallery.call_static("GalleryRefresh", {playerActivityContext, persistent(kFolderSlash + ssName)});
+  gallery.call_static("GalleryRefresh", {playerActivityContext, persistent(kFolderSlash + file)});
   engine::log().write("Scene End");
   if (ScreenShort) engine().load_scene(3);
   engine::log().write("Ad Call");

@@ -28,7 +28,9 @@ class ClickCamera : public engine::Script {
 
  private:
   void TakeShot();
-  engine::Routine GalleryUpdateRoutine();
+  // `file` is the picture's name when the routine begins: a later shot
+  // changes ssName during the wait and must not change what is registered.
+  engine::Routine GalleryUpdateRoutine(std::string file);
 };
 
 }  // namespace game

@@ -3,7 +3,6 @@
 #include "device/dialog_helpers.hpp"
 #include "device/leaderboard.hpp"
 #include "device/sound_settings.hpp"
-#include "device/voice_over.hpp"
 
 namespace game {
 
@@ -22,8 +21,6 @@ void register_device_scripts() {
   engine::register_class<PSActivate>("PSActivate");
   engine::register_class<ShowLeaderBoard>("ShowLeaderBoard");
   engine::register_class<SoundPoolInit>("SoundPoolInit");
-  engine::register_class<VoiceOver>("VoiceOver");
-  engine::register_class<SpeakOnShow>("SpeakOnShow");
 }
 
 }  // namespace game

@@ -73,14 +73,13 @@ void SoundInit::awake() {
   source.volume = 0.2f;
   source.play();
   AudioBegin = true;
-  Music = &source;
+  AppController::backgroundMusic = &source;
 }
 
 void SoundInit::describe(engine::ClassBuilder<SoundInit>& c) {
   c.field("SoundClip", &SoundInit::SoundClip)
       .field("SoundSource", &SoundInit::SoundSource)
-      .static_field("AudioBegin", &SoundInit::AudioBegin)
-      .static_field("Music", &SoundInit::Music);
+      .static_field("AudioBegin", &SoundInit::AudioBegin);
 }
 
 void Audio::awake() {

@@ -28,9 +28,6 @@ class SoundOn : public engine::Script {
 class SoundInit : public engine::Script {
  public:
   static inline bool AudioBegin = false;
-  // The source the music plays on, for whoever must lower it for a while
-  // (VoiceOver); none before the music starts.
-  static inline engine::Ref<engine::AudioSource> Music;
   engine::ClipRef SoundClip;
   engine::Ref<engine::AudioSource> SoundSource;
   void awake() override;

@@ -4,6 +4,7 @@
 #include "level/level_support.hpp"
 #include "level/type_writer_effect.hpp"
 #include "state/app_state.hpp"
+#include "state/counters.hpp"
 
 namespace game {
 
@@ -68,7 +69,7 @@ void GamePlayManager::HintUse() {
   level::need<TypeWriterEffect>(panel.child(2), "TypeWriterEffect").ShowText();
   if (!IsHintUsed) {
     IsHintUsed = true;
-    engine::prefs().set_int("hints", engine::prefs().get_int("hints") - 1);
+    add_to_counter("hints", -1);
   }
   HintTexts->set_text(std::to_string(engine::prefs().get_int("hints")));
   CheckAvailableHints();

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "platform/api.hpp"
+#include "state/counters.hpp"
 
 namespace game::level {
 
@@ -27,12 +28,8 @@ inline engine::SceneObject* child_or_null(const engine::SceneObject& o, int inde
 // the answer sounds are on.
 inline bool sounds_on() { return engine::prefs().get_int("music") == 0; }
 
-// Adds `delta` to the "coins" balance and returns the new balance.
-inline int add_coins(int delta) {
-  auto& p = engine::prefs();
-  const int coins = p.get_int("coins") + delta;
-  p.set_int("coins", coins);
-  return coins;
-}
+// Adds `delta` to the "coins" balance (held at the int limit) and returns
+// the new balance.
+inline int add_coins(int delta) { return add_to_counter("coins", delta); }
 
 }  // namespace game::level

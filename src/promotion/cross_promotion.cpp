@@ -83,6 +83,14 @@ void CrossPromotion::RequestInterstitial() {
                         std::to_string(interstitialPackages.size()));
     return;
   }
+  if (at >= interstitalLinks.size()) {
+    // Its picture is still downloading: nothing to prepare, and dropping the
+    // app now would leave the picture on its way without a package. The
+    // position is asked about again when it next comes up.
+    engine::log().write("RequestInterstitial position " + std::to_string(linkNumber) +
+                        ": its picture has not arrived yet");
+    return;
+  }
   engine::log().write("RequestInterstitial position " + std::to_string(linkNumber) + " " +
                       interstitialPackages[at]);
   if (IsAppInstalled(interstitialPackages[at])) {
@@ -99,13 +107,21 @@ void CrossPromotion::LoadingInterstitial() {
 }
 
 void CrossPromotion::UpdateIntList(int index) {
-  if (index >= 0) {
-    const auto at = static_cast<std::size_t>(index);
-    if (at < interstitalLinks.size()) interstitalLinks.erase(interstitalLinks.begin() + index);
-    if (at < interstitialPackages.size())
-      interstitialPackages.erase(interstitialPackages.begin() + index);
+  // The two lists stay parallel: only a position with both its package and
+  // its picture is dropped; one whose picture is still downloading stays.
+  if (index >= 0 && static_cast<std::size_t>(index) < interstitalLinks.size() &&
+      static_cast<std::size_t>(index) < interstitialPackages.size()) {
+    interstitalLinks.erase(interstitalLinks.begin() + index);
+    interstitialPackages.erase(interstitialPackages.begin() + index);
+  } else {
+    engine::log().write("UpdateIntList: position " + std::to_string(index) +
+                        " has no package with a picture to remove");
   }
-  totalInterstitialLinks = static_cast<int>(interstitalLinks.size());
+  // While a picture downloads the walk is running, and the total is the
+  // config's entry count that bounds it: cutting it to the pictures so far
+  // would end the walk early. The walk sets the total when it ends.
+  const bool walk_running = interstitialPackages.size() > interstitalLinks.size();
+  if (!walk_running) totalInterstitialLinks = static_cast<int>(interstitalLinks.size());
   engine::log().write("UpdateIntList removed position " + std::to_string(index) + ", " +
                       std::to_string(totalInterstitialLinks) + " left");
   RequestInterstitial();

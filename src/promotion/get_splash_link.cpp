@@ -1,5 +1,6 @@
 #include "promotion/get_splash_link.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -115,12 +116,28 @@ engine::SpriteRef GetSplashLink::make_picture(PromoStep step, int number,
                                               std::shared_ptr<engine::Texture> texture) {
   if (trace) trace->download_finished(step, dl);
   // The download's error is not consulted: whatever came back is decoded,
-  // and a failure leaves the 1x1 texture in the catalogue.
-  const bool decoded = engine::decode_image(dl.bytes(), *texture, dl.url());
+  // and a failure (or a picture past the memory budget) leaves the 1x1
+  // texture in the catalogue.
+  const bool decoded =
+      engine::decode_image(dl.bytes(), *texture, dl.url(), pixels_left_in_budget());
   if (trace) trace->picture(step, number, dl.url(), decoded, texture->width, texture->height);
   const engine::Rect whole{0, 0, static_cast<float>(texture->width),
                            static_cast<float>(texture->height)};
   return engine::make_sprite(std::move(texture), whole, {0.5f, 0.5f}, 100.0f);
+}
+
+std::size_t GetSplashLink::pixels_left_in_budget() const {
+  constexpr std::size_t kBytesPerPixel = 4;
+  const std::size_t budget =
+      static_cast<std::size_t>(std::max(pictureBudgetMiB, 0)) * (std::size_t{1} << 20);
+  std::size_t used = 0;
+  // At most a few dozen pictures: a sum per download costs nothing.
+  for (const auto* list : {&CrossPromotion::interstitalLinks, &CrossPromotion::moreGameLinks})
+    for (const auto& sprite : *list)
+      if (sprite && sprite->texture)
+        used += static_cast<std::size_t>(sprite->texture->width) *
+                static_cast<std::size_t>(sprite->texture->height) * kBytesPerPixel;
+  return used >= budget ? 0 : (budget - used) / kBytesPerPixel;
 }
 
 // --- activation and the root config -------------------------------------------------
@@ -188,10 +205,12 @@ engine::Routine GetSplashLink::GetMoreGameUrl(std::string url) {
 }
 
 void GetSplashLink::ReadMoreGamesLink() {
+  moreGameInstalled.clear();
   try {
     for (int n = 0; n < CrossPromotion::totalMoreGamesLinks; ++n) {
       std::string package = lookup(PromoStep::MoreGamesConfig, "Game" + std::to_string(n));
       const bool installed = CrossPromotion::IsAppInstalled(package);
+      moreGameInstalled.push_back(installed);
       if (trace) trace->entry(PromoStep::MoreGamesConfig, n, package, installed);
       if (!installed) CrossPromotion::moreGamePackages.push_back(std::move(package));
     }
@@ -224,10 +243,16 @@ void GetSplashLink::CheckMoreImageToLoadOrNot() {
 }
 
 void GetSplashLink::examine_icons() {
+  // Installed-ness is the answer ReadMoreGamesLink got for the entry: icon i
+  // belongs to package i for the whole walk.
+  auto installed = [this](int n) {
+    return n >= 0 && static_cast<std::size_t>(n) < moreGameInstalled.size() &&
+           moreGameInstalled[static_cast<std::size_t>(n)];
+  };
   for (;;) {
     const std::string package =
         lookup(PromoStep::Icon, "Game" + std::to_string(moreGameLocalCounter));
-    if (!CrossPromotion::IsAppInstalled(package)) break;
+    if (!installed(moreGameLocalCounter)) break;
     if (trace) trace->entry(PromoStep::Icon, moreGameLocalCounter, package, true);
     if (CrossPromotion::moreGameLinks.size() >= CrossPromotion::moreGamePackages.size()) {
       end_chain(false, "Promotion icon walk stopped: every promoted app has its icon");
@@ -290,6 +315,10 @@ void GetSplashLink::ReadAds() {
   try {
     examine_ads();
   } catch (const StepError& e) {
+    // The walk ends here: its bound becomes what arrived, so the rotation
+    // only ever steps over positions that have a picture.
+    CrossPromotion::totalInterstitialLinks =
+        static_cast<int>(CrossPromotion::interstitalLinks.size());
     end_chain(false, e.what());
   }
 }
@@ -302,10 +331,12 @@ void GetSplashLink::examine_ads() {
     const bool installed = CrossPromotion::IsAppInstalled(package);
     if (trace) trace->entry(PromoStep::Picture, myLocalCounter, package, installed);
     if (!installed) {
-      CrossPromotion::interstitialPackages.push_back(std::move(package));
+      // The picture's key first: a missing one must not leave the package
+      // list a picture ahead of the pictures for good.
       const std::string& prefix = upright_portrait() ? PortIntImage : landIntImage;
-      start_routine(GetImage(lookup(PromoStep::Picture, prefix + std::to_string(myLocalCounter))),
-                    "GetImage");
+      std::string url = lookup(PromoStep::Picture, prefix + std::to_string(myLocalCounter));
+      CrossPromotion::interstitialPackages.push_back(std::move(package));
+      start_routine(GetImage(std::move(url)), "GetImage");
       return;
     }
     ++myLocalCounter;
@@ -357,6 +388,7 @@ void GetSplashLink::describe(engine::ClassBuilder<GetSplashLink>& c) {
       .field("NOIG", &GetSplashLink::NOIG)
       .field("NOMG", &GetSplashLink::NOMG)
       .field("PutYourMenuName", &GetSplashLink::PutYourMenuName)
+      .field("pictureBudgetMiB", &GetSplashLink::pictureBudgetMiB)
       .static_field("getSplashLink", &GetSplashLink::getSplashLink)
       .static_field("moreGameDownloadingCcomplete", &GetSplashLink::moreGameDownloadingCcomplete);
 }

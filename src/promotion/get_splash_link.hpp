@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/api.hpp"
 #include "platform/net/download.hpp"
@@ -67,6 +68,11 @@ class GetSplashLink : public engine::Script {
   std::string NOIG = "NumberOfInterstitialGamesVar";
   std::string NOMG = "NumberOfMoreGamesVar";
   std::string PutYourMenuName = "01 Meniu";
+  // Decoded memory (4 bytes a pixel) that all promotion pictures and icons
+  // together may hold, in MiB. Each picture alone is limited to 4096x4096
+  // (64 MiB); a config naming dozens of those would take gigabytes. A picture
+  // past the budget stays the 1x1 placeholder (one log line) and the walk goes on.
+  int pictureBudgetMiB = 128;
 
   static inline engine::Ref<GetSplashLink> getSplashLink;
   static inline bool moreGameDownloadingCcomplete = false;  // every icon has arrived
@@ -77,6 +83,10 @@ class GetSplashLink : public engine::Script {
   PlistDict ratingDictionary;             // the config read last
   int myLocalCounter = 0;                 // entry the interstitial walk examines
   int moreGameLocalCounter = 0;           // entry the icon walk examines; never reset
+  // Per more-games entry number: installed when ReadMoreGamesLink asked. The
+  // icon walk skips by these answers instead of asking again, so an app
+  // installed meanwhile cannot shift icons against moreGamePackages.
+  std::vector<bool> moreGameInstalled;
 
   void awake() override;
 
@@ -108,6 +118,8 @@ class GetSplashLink : public engine::Script {
   int read_count(PromoStep step, const std::string& pref_key);
   engine::SpriteRef make_picture(PromoStep step, int number, const engine::Download& dl,
                                  std::shared_ptr<engine::Texture> texture);
+  // Pixels the catalogue's pictures may still take within pictureBudgetMiB.
+  std::size_t pixels_left_in_budget() const;
   void end_chain(bool complete, const std::string& why);
   void start_interstitial_config();
   void examine_icons();

@@ -1,5 +1,7 @@
 // The ad manager against the emulated ad network: start-up, the single
 // surviving copy, the rewards, "removeAds" and the handlers' log lines.
+#include <algorithm>
+
 #include "ads/ad_world.hpp"
 #include "state/app_state.hpp"
 
@@ -120,6 +122,32 @@ TEST_F(Ads, AWatchedVideoPaysOnceByRewardKeyAndReloads) {
   }
 }
 
+TEST_F(Ads, ARewardAtTheIntLimitStaysThereWithOneLine) {
+  struct Case {
+    int reward_key;
+    const char* key;
+    const char* line;
+  } cases[] = {
+      {0, "coins", "coins: 2147483647 + 15 is past the counter's limit, kept at 2147483647"},
+      {1, "hints", "hints: 2147483647 + 1 is past the counter's limit, kept at 2147483647"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    reset_phone();
+    preset_int(c.key, 2147483647);
+    start_in_menu();
+    game::GameManager::RewardKey = c.reward_key;
+    manager().ShowRewardAD();
+    game->step();
+    const size_t mark = log_mark();
+    ASSERT_TRUE(net().finish());
+    game->run_frames(2);
+    EXPECT_EQ(prefs().get_int(c.key), 2147483647);
+    const Lines lines = game_lines_since(mark);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), c.line), 1);
+  }
+}
+
 TEST_F(Ads, AVideoClosedEarlyPaysNothingAndIsNotRequestedAgain) {
   start_in_menu();
   game::AppController::videodialouge = &obj("/Canvas/VideoOffer");
@@ -164,6 +192,45 @@ TEST_F(Ads, AStandInInterstitialPaysWhenItClosesNotWhenItOpens) {
     EXPECT_THAT(game_lines_since(mark), ElementsAre("HandleInterstitialClosed event received"));
     run_seconds(1);
     EXPECT_EQ(prefs().get_int("coins"), 15);
+  }
+}
+
+// A stand-in the network refuses to show (another ad is up) must not arm the
+// reward: neither the ad already on screen nor the next ordinary interstitial
+// may pay for it.
+TEST_F(Ads, AStandInRefusedWhileAnotherAdIsUpPaysNothing) {
+  struct Case {
+    const char* on_screen;  // what the first call put up
+    bool video_fill;
+    int coins_after;  // the video pays its own 15; an interstitial nothing
+  } cases[] = {{"rewarded video", true, 15}, {"ordinary interstitial", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.on_screen);
+    new_phone();
+    device(std::string(R"({"ads": {"load_delay": 0.5, "video_seconds": 2, "fill": {"rewarded": )") +
+           (c.video_fill ? "true" : "false") + "}}}");
+    start_in_menu();
+    game::GameManager::RewardKey = 0;
+    if (c.video_fill)
+      manager().ShowRewardAD();  // the first tap of a double tap on Watch
+    else
+      manager().ShowInterstitial();  // the ad of a level change
+    run_seconds(0.6);                // the next interstitial has loaded meanwhile
+    ASSERT_TRUE(full_screen_ad());
+    ASSERT_TRUE(net().latest_interstitial()->is_loaded());
+
+    manager().ShowRewardAD();  // refused: the network has an ad on screen
+    EXPECT_FALSE(game::AppController::RewardInterstitial);
+    ASSERT_TRUE(net().finish());
+    run_seconds(1);
+    EXPECT_EQ(prefs().get_int("coins"), c.coins_after);
+
+    manager().ShowInterstitial();  // moving on a level
+    game->step();
+    ASSERT_EQ(net().overlay().full, engine::AdOverlay::Full::Interstitial);
+    ASSERT_TRUE(net().finish());
+    run_seconds(1);
+    EXPECT_EQ(prefs().get_int("coins"), c.coins_after);
   }
 }
 

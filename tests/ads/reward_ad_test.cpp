@@ -72,14 +72,19 @@ TEST_F(VideoOffer, AVideoClosedEarlyLeavesTheDialogOpenOnItsWatchFrame) {
   EXPECT_EQ(prefs().get_int("coins"), 0);
 }
 
-TEST_F(VideoOffer, WithoutAnAdManagerThePressIsLoggedAndNothingChanges) {
+TEST_F(VideoOffer, WithoutAnAdManagerItShowsTheNoVideoFrame) {
+  // The menu opened on its own: no splash, so no ad manager. A missing
+  // object counts as not loaded, like an empty network.
   launch("01 Meniu");
   game->step();
+  ASSERT_FALSE(game::AdManager::Instance);
   const size_t mark = log_mark();
   watch();
-  EXPECT_EQ(game_lines_since(mark).size(), 1u);
-  EXPECT_TRUE(active("/Canvas/VideoOffer/Watch"));
-  EXPECT_FALSE(active("/Canvas/VideoOffer/NoVideo"));
+  EXPECT_THAT(game_lines_since(mark), ::testing::IsEmpty());  // no exception line
+  EXPECT_TRUE(active("/Canvas/VideoOffer"));
+  EXPECT_FALSE(active("/Canvas/VideoOffer/Watch"));
+  EXPECT_TRUE(active("/Canvas/VideoOffer/NoVideo"));
+  EXPECT_FALSE(game::AppController::videodialouge);
 }
 
 TEST_F(VideoOffer, DrivenFromTheHeadlessDriver) {

@@ -98,5 +98,37 @@ TEST_F(ClickCameraTest, PictureIsWrittenAtTheFrameSizeAndRegisteredInTheGallery)
   EXPECT_NE(files[0].find("Zarnoth0.png"), std::string::npos);
 }
 
+// The refresh runs 2 s after its shot; a second shot in between changes the
+// last name, and each refresh must still register the file its shot wrote.
+TEST_F(ClickCameraTest, TwoQuickButtonShotsRegisterEachItsOwnFile) {
+  auto& e = start(1);
+  if (!e.capture_screen) GTEST_SKIP() << "this build has no renderer";
+  engine::prefs().set_int("ScreenShot", 5);
+  e.step();
+  auto& cam = e.find_path("/Shutter")->require<game::ClickCamera>();
+  cam.ScreenCaptureCal();
+  e.run_frames(30);  // half a second later
+  cam.ScreenCaptureCal();
+  e.run_frames(160);
+  engine::Gallery gallery(e.services().sandbox());
+  const auto files = gallery.files();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_NE(files[0].find("Zarnoth5.png"), std::string::npos) << files[0];
+  EXPECT_NE(files[1].find("Zarnoth6.png"), std::string::npos) << files[1];
+}
+
+// A counter at the end of the int range stays there: no wrap to a negative
+// number (and no signed overflow), one line naming the key per held step.
+TEST_F(ClickCameraTest, TheShotNumberStopsAtTheIntLimit) {
+  auto& e = start(1);
+  engine::prefs().set_int("ScreenShot", 2147483647);
+  e.step();
+  auto& cam = e.find_path("/Shutter")->require<game::ClickCamera>();
+  cam.ScreenCaptureCal();
+  EXPECT_EQ(count("Camera Clicked Zarnoth2147483647.png"), 1);
+  EXPECT_EQ(engine::prefs().get_int("ScreenShot"), 2147483647);
+  EXPECT_EQ(count("ScreenShot: 2147483647 + 1 is past the counter's limit, kept at 2147483647"), 1);
+}
+
 }  // namespace
 }  // namespace devtest

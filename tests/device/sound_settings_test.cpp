@@ -2,7 +2,7 @@
 #include "device/sound_settings.hpp"
 
 #include "device/device_world.hpp"
-#include "platform/audio/audio_backend.hpp"
+#include "platform/headless/recording_audio.hpp"
 #include "state/app_state.hpp"
 
 namespace devtest {

@@ -1,5 +1,6 @@
 // Answer checking: tapped objects (GameplayController) and submitted
 // numbers and texts (LevelController).
+#include "level/game_play_manager.hpp"
 #include "level/gameplay_controller.hpp"
 #include "level/level_controller.hpp"
 #include "level/level_world.hpp"
@@ -26,6 +27,24 @@ class Answers : public LevelWorld {
   }
   LevelController& levels() { return get<LevelController>("/Levels"); }
 };
+
+// Counters at the end of the int range stay there instead of wrapping (a
+// signed overflow before): a right tap near the top, a text hint at the bottom.
+TEST_F(Answers, CountersAtTheIntLimitStayThereWithOneLine) {
+  play(kTap);
+  prefs().set_int("coins", 2147483647 - 5);
+  touch(engine::TouchPhase::Began, {-3, 0});
+  EXPECT_EQ(coins(), 2147483647);
+  EXPECT_EQ(logged("coins: 2147483642 + 15 is past the counter's limit, kept at 2147483647"), 1);
+
+  fresh();
+  launch(kTap);
+  prefs().set_int("hints", -2147483647 - 1);
+  step(3);
+  game::GamePlayManager::Instance->HintUse();
+  EXPECT_EQ(prefs().get_int("hints"), -2147483647 - 1);
+  EXPECT_EQ(logged("hints: -2147483648 + -1 is past the counter's limit, kept at -2147483648"), 1);
+}
 
 TEST_F(Answers, StartShowsOnlyTheCurrentLevelAndTypesItsQuestion) {
   const char* names[kLevelCount] = {"Tap", "Number", "Word", "Drag", "Tools", "Drip", "Wide"};

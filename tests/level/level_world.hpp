@@ -13,7 +13,7 @@
 
 #include "app/boot.hpp"
 #include "platform/api.hpp"
-#include "platform/audio/audio_backend.hpp"
+#include "platform/headless/recording_audio.hpp"
 #include "state/app_state.hpp"
 #include "support/temp_dir.hpp"
 

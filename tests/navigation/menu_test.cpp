@@ -2,7 +2,7 @@
 // main-menu mode), the play button (LoadScene) and the quit button.
 #include "navigation/nav_world.hpp"
 #include "navigation/terminate_scene.hpp"
-#include "platform/audio/audio_backend.hpp"
+#include "platform/headless/recording_audio.hpp"
 #include "state/app_state.hpp"
 
 namespace navtest {

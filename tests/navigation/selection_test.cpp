@@ -1,7 +1,7 @@
 // The level selection screen: starting hints, lock overlays, opening a
 // level, buying one, the other buttons; and the escape script on the same screen.
 #include "navigation/nav_world.hpp"
-#include "platform/audio/audio_backend.hpp"
+#include "platform/headless/recording_audio.hpp"
 #include "state/app_state.hpp"
 
 namespace navtest {

@@ -1,5 +1,5 @@
 // Colliders, rigid bodies, the camera, UI layout and buttons, audio.
-#include "platform/audio/audio_backend.hpp"
+#include "platform/headless/recording_audio.hpp"
 #include "platform/engine_probe.hpp"
 
 namespace coretest {

@@ -76,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
               scene(
                   R"({"name": "Cam", "components": [{"type": "Camera", "orthographicSize": "big"}]})")}},
             {"scene.json", "/Cam", "Camera.orthographicSize", "expected a number, got a string"}},
+        BadRow{"an unknown scene shape",
+               {{"scene.json", R"({"name": "menu", "shape": "round", "objects": []})"}},
+               {"scene.json", "\"shape\" must be"}},
         BadRow{"wrong type of an object key",
                {{"scene.json", scene(R"({"name": "Root", "active": "yes"})")}},
                {"scene.json", "/Root", "\"active\" must be true or false"}},

@@ -15,6 +15,12 @@ using promotest::PromoWorld;
 // Three promoted games; their landscape pictures are 40, 41 and 42 pixels square.
 const std::vector<std::string> kGames = {"com.qelt.a", "com.qelt.b", "com.qelt.c"};
 
+std::vector<std::string> sizes(const std::vector<engine::SpriteRef>& list) {
+  std::vector<std::string> out;
+  for (const auto& s : list) out.push_back(promotest::size_of(s));
+  return out;
+}
+
 std::string position_of(const std::string& shown) {
   if (shown == "40x40") return "0";
   if (shown == "41x41") return "1";
@@ -109,6 +115,56 @@ TEST(CustomInterstitial, AnAppInstalledMeanwhileIsDroppedAtItsTurn) {
   EXPECT_EQ(CrossPromotion::totalInterstitialLinks, 2);
   w.display().ShowInterstitial();
   EXPECT_EQ(position_of(w.shown()), "2");
+}
+
+// An app installed while the interstitial walk still downloads: whichever
+// position comes up then (the one whose picture is on its way, or one that
+// has its picture), the package and picture lists stay parallel, the walk
+// still fetches every later app, and the installed app leaves at its turn.
+TEST(CustomInterstitial, AnAppInstalledWhileAPictureDownloadsKeepsTheListsParallel) {
+  struct Case {
+    const char* installed;
+    bool cancel;  // the custom interstitial on screen is closed: position 1 comes up
+    std::vector<std::string> after_walk, after_walk_sizes, at_the_end, at_the_end_sizes;
+  } cases[] = {
+      {"com.qelt.b",
+       true,
+       kGames,
+       {"40x40", "41x41", "42x42"},
+       {"com.qelt.a", "com.qelt.c"},
+       {"40x40", "42x42"}},
+      {"com.qelt.a",
+       false,
+       {"com.qelt.b", "com.qelt.c"},
+       {"41x41", "42x42"},
+       {"com.qelt.b", "com.qelt.c"},
+       {"41x41", "42x42"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.installed);
+    PromoWorld w;
+    w.serve_all({}, kGames);
+    w.start(w.url("root.plist"));
+    ASSERT_TRUE(w.run_until([] { return CrossPromotion::interstitalLinks.size() == 1; }));
+    ASSERT_EQ(CrossPromotion::interstitialPackages.size(), 2u);  // picture 1 downloads
+    w.engine().services().device().install(c.installed);
+    if (c.cancel) {
+      w.display().ShowInterstitial();
+      w.display().CancelInterstitial();
+    } else {
+      w.display().RequestInterstitial();  // position 0 comes up again
+    }
+    ASSERT_TRUE(w.run_chain());
+    EXPECT_TRUE(w.record().complete) << w.record().why;
+    EXPECT_EQ(CrossPromotion::interstitialPackages, c.after_walk);
+    EXPECT_EQ(sizes(CrossPromotion::interstitalLinks), c.after_walk_sizes);
+    EXPECT_EQ(CrossPromotion::totalInterstitialLinks, static_cast<int>(c.after_walk.size()));
+
+    w.display().RequestInterstitial();
+    EXPECT_EQ(CrossPromotion::interstitialPackages, c.at_the_end);
+    EXPECT_EQ(sizes(CrossPromotion::interstitalLinks), c.at_the_end_sizes);
+    EXPECT_EQ(CrossPromotion::totalInterstitialLinks, static_cast<int>(c.at_the_end.size()));
+  }
 }
 
 TEST(CustomInterstitial, EveryRemainingAppInstalledSwitchesItOff) {

@@ -121,6 +121,49 @@ TEST(FetchChain, AnInstalledMiddleEntryIsSkippedInBothWalks) {
   for (const auto& s : w.record().started) EXPECT_EQ(s.find("land1.png"), std::string::npos) << s;
 }
 
+// Installed-ness is decided once per entry: an app installed while the icon
+// walk runs keeps its place, so icon i still belongs to package i.
+TEST(FetchChain, AnAppInstalledDuringTheIconWalkKeepsIconsWithTheirPackages) {
+  PromoWorld w;
+  w.serve_all({"com.qelt.a", "com.qelt.b", "com.qelt.c"}, {"com.qelt.d"});
+  w.start(w.url("root.plist"));
+  ASSERT_TRUE(w.run_until([&w] { return w.record().started.size() == 3; }));  // icon 0 downloads
+  ASSERT_TRUE(CrossPromotion::moreGameLinks.empty());
+  w.engine().services().device().install("com.qelt.b");
+  ASSERT_TRUE(w.run_chain());
+  EXPECT_TRUE(w.record().complete) << w.record().why;
+  EXPECT_EQ(CrossPromotion::moreGamePackages,
+            (std::vector<std::string>{"com.qelt.a", "com.qelt.b", "com.qelt.c"}));
+  EXPECT_EQ(sizes(CrossPromotion::moreGameLinks),
+            (std::vector<std::string>{"10x10", "11x11", "12x12"}));
+  EXPECT_TRUE(GetSplashLink::moreGameDownloadingCcomplete);
+  EXPECT_EQ(CrossPromotion::interstitialPackages, (std::vector<std::string>{"com.qelt.d"}));
+}
+
+// All pictures and icons together hold at most pictureBudgetMiB of decoded
+// pixels; the one that would pass it stays 1x1 with one line, and the walk
+// goes on to pictures that still fit.
+TEST(FetchChain, APicturePastTheMemoryBudgetStaysAPlaceholder) {
+  PromoWorld w;
+  w.serve_all({"com.qelt.a", "com.qelt.b", "com.qelt.c"}, {"com.qelt.d"});
+  for (const char* icon : {"icon0.png", "icon1.png", "icon2.png"})
+    w.serve_png(icon, 300, 300);  // 351.6 KiB each once decoded
+  w.serve_png("land0.png", 100, 100);
+  w.start(w.url("root.plist"));
+  GetSplashLink::getSplashLink->pictureBudgetMiB = 1;
+  ASSERT_TRUE(w.run_chain());
+  EXPECT_TRUE(w.record().complete) << w.record().why;
+  EXPECT_EQ(sizes(CrossPromotion::moreGameLinks),
+            (std::vector<std::string>{"300x300", "300x300", "1x1"}));
+  EXPECT_EQ(sizes(CrossPromotion::interstitalLinks), (std::vector<std::string>{"100x100"}));
+  int budget_lines = 0;
+  for (const auto& l : engine::log().lines())
+    budget_lines += l.find("pixels left in its memory budget") != std::string::npos;
+  EXPECT_EQ(budget_lines, 1);
+  EXPECT_TRUE(w.logged("image " + w.url("icon2.png") +
+                       ": 300x300 pixels is more than the 82144 pixels left in its memory budget"));
+}
+
 TEST(FetchChain, AnAppWithoutALauncherEntryIsPromoted) {
   PromoWorld w({}, {"com.qelt.a"});
   w.serve_all({"com.qelt.a"}, {});

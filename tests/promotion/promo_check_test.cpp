@@ -64,8 +64,13 @@ struct CheckCase {
   const char* root;
   int status;
   std::vector<std::string> lines;  // each must appear in the output
-  int warnings;
+  int failures, warnings;
 };
+
+// The summary's "N failures" / "N warnings" line, counted apart.
+std::string tally(int n, const char* one, const char* many) {
+  return "\n" + std::to_string(n) + " " + (n == 1 ? one : many) + "\n";
+}
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
@@ -76,10 +81,8 @@ TEST_P(PromoCheck, ReportsWhatTheGameWouldDo) {
   const Outcome r = check(c.root);
   EXPECT_EQ(r.status, c.status) << r.out;
   for (const auto& l : c.lines) EXPECT_NE(r.out.find(l), std::string::npos) << l << "\n" << r.out;
-  EXPECT_NE(r.out.find("\n" + std::to_string(c.warnings) +
-                       (c.warnings == 1 ? " warning\n" : " warnings\n")),
-            std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find(tally(c.failures, "failure", "failures")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(tally(c.warnings, "warning", "warnings")), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,46 +98,61 @@ INSTANTIATE_TEST_SUITE_P(
                    "result: the chain completes", "0 \"com.qelt.alpha\"  icon 16x16",
                    "1 \"com.qelt.beta\"  picture 32x18", "more-games menu icon released: yes",
                    "(CPF): yes, rotation repeats (Repeat): yes"},
+                  0,
                   0},
         CheckCase{
             "quirks that still complete",
             "quirky_root.plist",
             0,
-            {"holds the entity reference &amp;", "icon 0 (file:not_a_picture.png) cannot be shown",
-             "5000x5000 pixels exceeds the limit", "no IntCrossPromoFirst",
-             "0 \"com.qelt.alpha&amp;beta\"  icon 1x1", "result: the chain completes"},
-            3},
-        CheckCase{"a boolean shifts the values",
-                  "bool_root.plist",
-                  1,
-                  {"key \"Enabled\" has a <true/> value",
-                   "\"Enabled\\n\\t<true/>\" = \"file:good_inter.plist\"",
-                   "\"IconLinks\" = \"spare\"", "result: the chain ends early: MoreGame ERROR:"},
-                  1},
+            {"warning: more-games config: key \"Game0\" holds the entity reference &amp;",
+             "failure: icon 0 (file:not_a_picture.png) cannot be shown: not a PNG or JPEG image",
+             "failure: interstitial picture 0 (file:huge.png) cannot be shown: 5000x5000 pixels "
+             "exceeds the limit",
+             "no IntCrossPromoFirst", "0 \"com.qelt.alpha&amp;beta\"  icon 1x1",
+             "result: the chain completes"},
+            2,
+            1},
+        CheckCase{
+            "a boolean shifts the values",
+            "bool_root.plist",
+            1,
+            {"key \"Enabled\" has a <true/> value",
+             "\"Enabled\\n\\t<true/>\" = \"file:good_inter.plist\"", "\"IconLinks\" = \"spare\"",
+             "result: the chain ends at [2] more-games config: refused: not an absolute "
+             "address"},
+            1,
+            1},
         CheckCase{"an empty last value",
                   "empty_last_root.plist",
                   1,
                   {"the last value before </dict> is empty", "key \"Note\" has no value of its own",
-                   "result: the chain ends early: Promotion root config cannot be read"},
+                   "failure: the chain ends at [1] root config: the reader cannot pair this "
+                   "config: the key \"Note\" (key 3) has no value"},
+                  1,
                   2},
         CheckCase{"a duplicate key",
                   "duplicate_root.plist",
                   1,
-                  {"duplicate key \"IconLinks\"", "result: the chain ends early"},
+                  {"duplicate key \"IconLinks\"",
+                   "result: the chain ends at [1] root config: the reader cannot pair this config: "
+                   "the key \"IconLinks\" appears twice"},
+                  1,
                   1},
         CheckCase{"a count that is not a number",
                   "count_root.plist",
                   1,
                   {"stored preference \"NumberOfMoreGamesVar\" = \"two\"",
-                   "the entry count \"two\" is not a whole number"},
-                  1},
+                   "result: the chain ends at [2] more-games config: the entry count \"two\" is "
+                   "not a whole number"},
+                  1,
+                  0},
         CheckCase{"a missing picture key",
                   "nopic_root.plist",
                   1,
-                  {"missing key \"landIntImage0\"",
-                   "result: the chain ends early: Promotion interstitial config has no key "
-                   "\"landIntImage0\""},
-                  1}),
+                  {"result: the chain ends at [5] interstitial config: missing key "
+                   "\"landIntImage0\"\n"},
+                  1,
+                  0}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& ch : n)
@@ -161,8 +179,35 @@ TEST(PromoCheckHttp, AnAddressThatFailsEndsEarly) {
   const Outcome r = run({"promo-check", server.url("/status/404")});
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("download failed: HTTP 404"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("result: the chain ends early: InterstialHTTP 404"), std::string::npos)
+  EXPECT_NE(r.out.find("result: the chain ends at [1] root config: HTTP 404"), std::string::npos)
       << r.out;
+  EXPECT_NE(r.out.find("\n1 failure\n  failure: the chain ends at [1] root config: HTTP 404"),
+            std::string::npos)
+      << r.out;
+}
+
+// A path on disk is served as a bundled file: the file: addresses in it
+// resolve beside it, and a file that is not there fails as a bundled one would.
+TEST(PromoCheckLocalFile, APathIsServedAsIfBundled) {
+  const Outcome good = run({"promo-check", kFixtures + "/good_root.plist"});
+  EXPECT_EQ(good.status, 0) << good.out;
+  EXPECT_NE(good.out.find("serving " + kFixtures +
+                          "/good_root.plist as the bundled file file:good_root.plist"),
+            std::string::npos)
+      << good.out;
+  EXPECT_NE(good.out.find("result: the chain completes"), std::string::npos) << good.out;
+
+  const Outcome missing = run({"promo-check", kFixtures + "/no_such_root.plist"});
+  EXPECT_EQ(missing.status, 1) << missing.out;
+  EXPECT_NE(missing.out.find("result: the chain ends at [1] root config: file not found in the "
+                             "assets folder: no_such_root.plist"),
+            std::string::npos)
+      << missing.out;
+
+  const Outcome outside = run(
+      {"promo-check", kFixtures + "/good_root.plist", "--assets", PR_TESTS_DIR "/fixtures/ads"});
+  EXPECT_EQ(outside.status, 2) << outside.out;
+  EXPECT_EQ(run({"promo-check", "/no/such/folder/root.plist"}).status, 2);
 }
 
 TEST(PromoCheckUsage, WrongWordsAreAUsageError) {

@@ -188,13 +188,19 @@ class PromoWorld {
   }
 
   bool run_chain() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!record_.ended && std::chrono::steady_clock::now() < deadline) {
-      engine_->step();
-      if (!record_.ended) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    const bool ended = run_until([this] { return record_.ended; });
     engine_->step();
-    return record_.ended;
+    return ended;
+  }
+  // Steps frames until `done` holds after one (false after 20 s of real time).
+  template <class Done>
+  bool run_until(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      engine_->step();
+      if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return done();
   }
   void frames(int n) { engine_->run_frames(n); }
   engine::Engine& engine() { return *engine_; }

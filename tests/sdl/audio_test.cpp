@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/headless/recording_audio.hpp"
 #include "platform/sdl/mixer_audio.hpp"
 #include "sdl/sdl_world.hpp"
 

@@ -32,8 +32,9 @@ Finished run(const std::string& command) {
 
 class DriverScreenshotTest : public SdlWorld {
  public:
-  std::string program_args() {
-    std::ofstream(root / "scene.json") << R"({"name": "shot", "objects": [
+  std::string program_args(const std::string& shape = "any") {
+    std::ofstream(root / "scene.json") << R"({"name": "shot", "shape": ")" << shape
+                                       << R"(", "objects": [
                {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
                 "components": [{"type": "Camera", "backgroundColor": [0.2, 0.4, 0.6, 1]}]},
                {"name": "S", "scale": [2, 2], "components": [{"type": "SpriteRenderer", "sprite": )" +
@@ -63,6 +64,48 @@ TEST_F(DriverScreenshotTest, ScreenshotWritesTheRenderedFrameAtTheScreenSize) {
     ASSERT_EQ(t->height, c.h);
     EXPECT_TRUE(near(at(*t, c.w / 2, c.h / 2), kRed)) << c.size;
     EXPECT_TRUE(near(at(*t, 5, 5), kSky)) << c.size;
+  }
+}
+
+// A scene made for one shape keeps it on a display of the other: scripts see
+// the scene's shape, and the picture is the display's with the scene whole in
+// the middle (bars of black, never stretched). Turning the phone refits.
+TEST_F(DriverScreenshotTest, SceneKeepsItsShapeLetterboxedOnTheOtherDisplay) {
+  const struct {
+    const char* shape;
+    const char* args;
+    const char* screen;          // what scripts see
+    const char* turned;          // after "device orientation landscape-left"
+    int shot_w, shot_h, bar_px;  // the picture, and a point inside the bars (x = y)
+  } cases[] = {
+      {"landscape", " --portrait", "1280x720 landscape-left", "1280x720 landscape-left", 720, 1280,
+       100},
+      {"any", " --portrait", "720x1280 portrait", "1280x720 landscape-left", 720, 1280, -1},
+      {"portrait", "", "720x1280 portrait", "720x1280 portrait", 1280, 720, 100},
+      {"landscape", "", "1280x720 landscape-left", "1280x720 landscape-left", 1280, 720, -1},
+  };
+  for (auto c : cases) {
+    const std::string what = std::string(c.shape) + c.args;
+    const fs::path shot = root / "shot.png";
+    fs::remove(shot);
+    std::ofstream(root / "script.txt") << "frames 2\ndevice screen\nscreenshot " << shot.string()
+                                       << "\ndevice orientation landscape-left\ndevice screen\n";
+    const Finished r = run(program_args(c.shape) + " --headless" + c.args + " --script '" +
+                           (root / "script.txt").string() + "' 2>/dev/null");
+    EXPECT_EQ(r.status, 0) << what << r.output;
+    EXPECT_EQ(r.output, std::string(c.screen) + "\nok\n" + c.turned + "\n") << what;
+    auto t = engine::load_texture_file(shot);
+    ASSERT_TRUE(t) << what;
+    EXPECT_EQ(t->width, c.shot_w) << what;
+    EXPECT_EQ(t->height, c.shot_h) << what;
+    EXPECT_TRUE(near(at(*t, c.shot_w / 2, c.shot_h / 2), kRed)) << what;
+    if (c.bar_px >= 0) {
+      EXPECT_TRUE(near(at(*t, c.bar_px, c.bar_px), Rgb{0, 0, 0})) << what;
+      EXPECT_TRUE(near(at(*t, c.shot_w - 1 - c.bar_px, c.shot_h - 1 - c.bar_px), Rgb{0, 0, 0}))
+          << what;
+    } else {
+      EXPECT_TRUE(near(at(*t, 5, 5), kSky)) << what;
+    }
   }
 }
 

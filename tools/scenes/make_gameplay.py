@@ -53,7 +53,7 @@ class LayoutError(Exception):
     pass
 
 
-# Spoken aloud when shown (src/device/voice_over.hpp): with no list of texts,
+# Spoken aloud when shown (src/level/voice_over.hpp): with no list of texts,
 # everything its object shows; tools/voice/make_voice.py records the lines.
 SPEAK = {"type": "SpeakOnShow"}
 
@@ -646,7 +646,7 @@ def scene(layout, texts):
     ]
     doc = {"comment": "Written by tools/scenes/make_gameplay.py from tools/scenes/levels_layout.json and "
                       "assets/text/levels.json; edit those and run it again.",
-           "name": "gameplay", "objects": roots}
+           "name": "gameplay", "shape": "landscape", "objects": roots}
     return doc, replays
 
 

@@ -1,7 +1,7 @@
 """What the game speaks, and where each line's recording lives.
 
 Shared by make_voice.py (writes the recordings) and check_voice.py (CI). The
-rules here must match the game's voice scripts (src/device/voice_over.cpp):
+rules here must match the game's voice scripts (src/level/voice_over.cpp):
 
 - a spoken text is normalised as the player sees it: every '/' (the line
   break of levels.json) and every line break becomes one space, runs of

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/audio/audio_backend.hpp"
+#include "platform/headless/recording_audio.hpp"  // TODO(layering): the default speaker
 #include "platform/core/log.hpp"
 #include "platform/core/registry.hpp"
 #include "platform/scene/assets.hpp"

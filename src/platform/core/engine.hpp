@@ -91,6 +91,15 @@ class Engine {
 
   Input& input() { return input_; }
   Screen& screen() { return screen_; }
+  // The display the game is shown on: the phone's screen, the window's shape.
+  // screen() is the game's area on it: the display itself, or, while the
+  // current scene keeps the other shape, the display turned (same pixels,
+  // width and height swapped), which the presenter fits in whole with bars.
+  // Until a display is set, screen() is whatever was written into it.
+  void set_display(const Screen& display);
+  const Screen& display() const { return display_; }
+  bool has_display() const { return display_set_; }
+  SceneShape scene_shape() const { return scene_shape_; }
   Assets& assets() { return *assets_; }
   // A bundled sound by asset path, for scripts that choose their clip at run
   // time; nullptr (and no log line) when the file is not bundled, so the
@@ -234,6 +243,10 @@ class Engine {
   Time time_;
   Input input_;
   Screen screen_;
+  Screen display_{0, 0};
+  bool display_set_ = false;
+  SceneShape scene_shape_ = SceneShape::Any;
+  void fit_screen_to_display();
   std::unique_ptr<Assets> assets_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<AudioBackend> default_audio_;

@@ -61,8 +61,33 @@ void Engine::apply_scene_change() {
   roots_.insert(roots_.end(), survivors.begin(), survivors.end());
   scene_name_ = scene->name;
   scene_index_ = build_list_->index_of(scene->name);
+  // Before the new objects wake: their set-up reads the screen.
+  scene_shape_ = scene->shape;
+  fit_screen_to_display();
   for (auto* r : fresh) activate_new(*r);
   if (load) load->finished = true;
+}
+
+void Engine::set_display(const Screen& display) {
+  display_.width = display.width;
+  display_.height = display.height;
+  display_.orientation = display.orientation;
+  display_set_ = true;
+  fit_screen_to_display();
+}
+
+void Engine::fit_screen_to_display() {
+  if (!has_display()) return;
+  const bool display_portrait = display_.height > display_.width;
+  const bool square = display_.height == display_.width;
+  const bool turned = !square && ((scene_shape_ == SceneShape::Landscape && display_portrait) ||
+                                  (scene_shape_ == SceneShape::Portrait && !display_portrait));
+  screen_.width = turned ? display_.height : display_.width;
+  screen_.height = turned ? display_.width : display_.height;
+  if (!turned)
+    screen_.orientation = display_.orientation;
+  else
+    screen_.orientation = display_portrait ? Orientation::LandscapeLeft : Orientation::Portrait;
 }
 
 SceneObject* Engine::instantiate(const TemplateRef& tmpl, Vec3 position, float rotation,

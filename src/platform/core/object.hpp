@@ -11,6 +11,10 @@
 
 namespace engine {
 
+// The shape a scene is made for (its file's "shape"). A scene made for one
+// shape keeps it on a display of the other: it is shown whole, letterboxed.
+enum class SceneShape { Any, Landscape, Portrait };
+
 class Engine;
 class SceneObject;
 struct ClassInfo;

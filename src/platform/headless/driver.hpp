@@ -3,9 +3,15 @@
 // (docs/driver.md). Each query prints exactly one line on `out`, flushed at
 // once; an unknown or malformed command prints "error: …" and ends the run
 // with status 2.
+//
+// Commands are a table of small handlers, one per command, grouped by what
+// they drive: input_commands.cpp (frames and the player's fingers and keys),
+// query_commands.cpp (calls, fields, preferences, the log, screenshots),
+// service_commands.cpp (`ads …`, `device …`).
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +31,11 @@ class Driver {
   // A command handler gets the words after the command name; it prints its
   // own answer (if it is a query) and throws DriverError on bad input.
   using Handler = std::function<void(Driver&, const Words&)>;
+  // One row of a command table.
+  struct Command {
+    const char* name;
+    void (*run)(Driver&, const Words&);
+  };
 
   Driver(Engine& engine, std::ostream& out);
   // Runs every line of `in`; returns the exit status (0, or 2 after an error).
@@ -33,6 +44,7 @@ class Driver {
   bool execute(const std::string& line);
 
   void add_command(const std::string& name, Handler h) { commands_[name] = std::move(h); }
+  void add_commands(std::span<const Command> table);
   Engine& engine() { return engine_; }
   void reply(const std::string& line);  // one answer line, flushed
   // The object at a PATH word (quoted or not); throws DriverError when missing.
@@ -42,16 +54,15 @@ class Driver {
   static Words split(const std::string& line);
 
  private:
-  void install_core_commands();
   Engine& engine_;
   std::ostream& out_;
   std::map<std::string, Handler> commands_;
   int line_no_ = 0;
 };
 
-// Commands contributed by other parts of the platform ("ads", "device", …).
-using DriverExtension = void (*)(Driver&);
-void add_driver_extension(DriverExtension ext);
-void apply_driver_extensions(Driver& d);
+// The command tables (one per file, see above).
+std::span<const Driver::Command> input_commands();
+std::span<const Driver::Command> query_commands();
+std::span<const Driver::Command> service_commands();
 
 }  // namespace engine

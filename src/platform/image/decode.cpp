@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ struct Pixels {
   std::vector<std::uint8_t> rgba;
 };
 
-bool size_ok(unsigned long w, unsigned long h, std::string& reason) {
+bool size_ok(unsigned long w, unsigned long h, std::size_t max_pixels, std::string& reason) {
   if (w == 0 || h == 0) {
     reason = "image has no pixels";
     return false;
@@ -40,6 +41,11 @@ bool size_ok(unsigned long w, unsigned long h, std::string& reason) {
       h > static_cast<unsigned long>(kMaxImageSide)) {
     reason = std::to_string(w) + "x" + std::to_string(h) + " pixels exceeds the limit of " +
              std::to_string(kMaxImageSide) + "x" + std::to_string(kMaxImageSide);
+    return false;
+  }
+  if (static_cast<std::size_t>(w) * h > max_pixels) {
+    reason = std::to_string(w) + "x" + std::to_string(h) + " pixels is more than the " +
+             std::to_string(max_pixels) + " pixels left in its memory budget";
     return false;
   }
   return true;
@@ -127,7 +133,8 @@ bool png_pixel_phase(png_structp png, png_bytepp rows) {
   return true;
 }
 
-bool decode_png(std::span<const std::uint8_t> bytes, Pixels& out, std::string& reason) {
+bool decode_png(std::span<const std::uint8_t> bytes, std::size_t max_pixels, Pixels& out,
+                std::string& reason) {
   PngSource src{bytes.data(), bytes.size(), 0, {}};
   png_structp png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, png_on_error, png_on_warning);
@@ -141,7 +148,7 @@ bool decode_png(std::span<const std::uint8_t> bytes, Pixels& out, std::string& r
   png_uint_32 w = 0, h = 0;
   size_t row_bytes = 0;
   bool ok = png_header_phase(png, info, w, h);
-  if (ok && !size_ok(w, h, reason)) {
+  if (ok && !size_ok(w, h, max_pixels, reason)) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
@@ -259,12 +266,13 @@ bool jpeg_pixel_phase(jpeg_decompress_struct& cinfo, JpegGuard& g) {
   return true;
 }
 
-bool decode_jpeg(std::span<const std::uint8_t> bytes, Pixels& out, std::string& reason) {
+bool decode_jpeg(std::span<const std::uint8_t> bytes, std::size_t max_pixels, Pixels& out,
+                 std::string& reason) {
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   JpegGuard g;
   bool ok = jpeg_header_phase(cinfo, g, bytes.data(), bytes.size());
-  if (ok && !size_ok(cinfo.image_width, cinfo.image_height, reason)) {
+  if (ok && !size_ok(cinfo.image_width, cinfo.image_height, max_pixels, reason)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -295,6 +303,11 @@ void log_failure(std::string_view what, const std::string& reason) {
 
 bool decode_image(std::span<const std::uint8_t> bytes, Texture& into,
                   std::string_view what_for_log) {
+  return decode_image(bytes, into, what_for_log, std::numeric_limits<std::size_t>::max());
+}
+
+bool decode_image(std::span<const std::uint8_t> bytes, Texture& into, std::string_view what_for_log,
+                  std::size_t max_pixels) {
   std::string reason;
   Pixels px;
   bool ok = false;
@@ -304,9 +317,9 @@ bool decode_image(std::span<const std::uint8_t> bytes, Texture& into,
   } else if (bytes.empty()) {
     reason = "no data";
   } else if (is_png(bytes)) {
-    ok = decode_png(bytes, px, reason);
+    ok = decode_png(bytes, max_pixels, px, reason);
   } else if (is_jpeg(bytes)) {
-    ok = decode_jpeg(bytes, px, reason);
+    ok = decode_jpeg(bytes, max_pixels, px, reason);
   } else {
     reason = "not a PNG or JPEG image (starts with " + first_bytes(bytes) + ")";
   }

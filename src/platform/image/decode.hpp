@@ -26,6 +26,11 @@ inline constexpr std::size_t kMaxImageBytes = 16u << 20;  // encoded size, as fo
 // Cost: one pass of the decoder plus one width * height * 4 allocation.
 bool decode_image(std::span<const std::uint8_t> bytes, Texture& into,
                   std::string_view what_for_log);
+// The same, refusing (from the header, before any pixel memory is reserved)
+// an image of more than `max_pixels` pixels: the caller's budget of decoded
+// memory, 4 bytes a pixel. The failure line says so.
+bool decode_image(std::span<const std::uint8_t> bytes, Texture& into, std::string_view what_for_log,
+                  std::size_t max_pixels);
 
 // A sprite over `rect` (texture pixels, origin bottom-left) of `texture`. A
 // rectangle reaching past the texture is clipped to it with a log line; a

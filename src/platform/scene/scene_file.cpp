@@ -295,6 +295,16 @@ std::shared_ptr<Prototype> parse_document(const Document& doc, const std::string
       p->roots.resize(v.count);
       size_t i = 0;
       for (const Node& o : doc.items(v)) reader.object(o, "", p->roots[i++], p->object_count);
+    } else if (v.key == "shape") {
+      const std::string_view w = v.kind == Kind::String ? v.text : std::string_view();
+      if (w == "landscape")
+        p->shape = SceneShape::Landscape;
+      else if (w == "portrait")
+        p->shape = SceneShape::Portrait;
+      else if (w == "any")
+        p->shape = SceneShape::Any;
+      else
+        fail(file, "", "\"shape\" must be \"landscape\", \"portrait\" or \"any\"");
     } else if (v.key != "comment") {
       fail(file, "", "unknown key \"" + std::string(v.key) + "\"");
     }

@@ -48,6 +48,7 @@ struct Prototype {
   std::string file;  // for error messages
   std::vector<ProtoObject> roots;
   size_t object_count = 0;
+  SceneShape shape = SceneShape::Any;  // "shape": "landscape" | "portrait" | "any"
 };
 
 // Overrides of scene settings by "Class.field", applied to every component

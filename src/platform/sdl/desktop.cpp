@@ -160,7 +160,17 @@ struct Desktop::Impl {
   void relayout(bool shape_changed) {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window, &ww, &wh);
-    if (shape_changed) follow_window_shape(e.screen(), ww, wh);
+    if (shape_changed) {
+      // The window is the display; a scene that keeps its own shape stays so
+      // and is fitted in whole below.
+      if (e.has_display()) {
+        Screen display = e.display();
+        follow_window_shape(display, ww, wh);
+        e.set_display(display);
+      } else {
+        follow_window_shape(e.screen(), ww, wh);
+      }
+    }
     int ow = 0, oh = 0;
     output_size(ow, oh);
     view = fit_view(ow, oh, e.screen().width, e.screen().height);

@@ -38,9 +38,12 @@ SoftwareFrame::SoftwareFrame() : impl_(std::make_unique<Impl>()) {}
 SoftwareFrame::~SoftwareFrame() = default;
 
 bool SoftwareFrame::render(Engine& e) {
-  const int w = std::max(e.screen().width, 1), h = std::max(e.screen().height, 1);
+  // The picture is the display's; a scene that keeps its own shape is
+  // fitted in whole, with bars.
+  const Screen& out = e.has_display() ? e.display() : e.screen();
+  const int w = std::max(out.width, 1), h = std::max(out.height, 1);
   if (!impl_->ensure(w, h)) return false;
-  impl_->frame.draw(e, fit_view(w, h, w, h));
+  impl_->frame.draw(e, fit_view(w, h, e.screen().width, e.screen().height));
   return true;
 }
 

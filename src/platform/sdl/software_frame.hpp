@@ -20,7 +20,8 @@ class SoftwareFrame {
   SoftwareFrame(const SoftwareFrame&) = delete;
   SoftwareFrame& operator=(const SoftwareFrame&) = delete;
 
-  // Draws the engine's current frame at its screen size. The picture stays
+  // Draws the engine's current frame at its display size (the screen when no
+  // display is set), the screen fitted in whole. The picture stays
   // inside this object until the next render (read()); false and one log
   // line when there is no memory for it.
   bool render(Engine& e);

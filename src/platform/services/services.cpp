@@ -4,15 +4,12 @@
 
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
-#include "platform/headless/driver.hpp"
 #include "platform/net/download.hpp"
 #include "platform/prefs/pref_store.hpp"
 
 namespace engine {
 
 namespace fs = std::filesystem;
-
-void add_service_driver_commands(Driver& d);  // service_commands.cpp
 
 namespace {
 constexpr int kSoundPoolVoices = 4;
@@ -34,9 +31,6 @@ Services::Services(fs::path device_root, std::string package, fs::path assets_ro
       gallery_(std::make_unique<Gallery>(*sandbox_)) {
   define_java_classes();
   if (Engine* e = Engine::current_or_null()) device_->apply_screen(e->screen());
-  // The driver's `ads …` and `device …` commands; services.cpp is always linked.
-  static const bool registered = (add_driver_extension(&add_service_driver_commands), true);
-  (void)registered;
 }
 
 Services::~Services() {

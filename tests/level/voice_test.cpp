@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "app/boot.hpp"
-#include "device/sound_settings.hpp"
-#include "device/voice_over.hpp"
 #include "level/game_play_manager.hpp"
 #include "level/type_writer_effect.hpp"
+#include "level/voice_over.hpp"
 #include "platform/api.hpp"
-#include "platform/audio/audio_backend.hpp"
+#include "platform/headless/recording_audio.hpp"
 #include "state/app_state.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,9 +1,8 @@
-#include "device/voice_over.hpp"
+#include "level/voice_over.hpp"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "device/sound_settings.hpp"
 #include "level/type_writer_effect.hpp"
 #include "state/app_state.hpp"
 
@@ -83,7 +82,7 @@ void VoiceOver::Say(const std::vector<std::string>& lines, const void* owner) {
   if (queue_.empty()) return;
   owner_ = owner;
   speaking_ = true;
-  if (auto* music = SoundInit::Music.get(); music && !ducked_) {
+  if (auto* music = AppController::backgroundMusic.get(); music && !ducked_) {
     music_volume_ = music->volume;
     music->set_volume(music_volume_ * musicWhileSpeaking);
     ducked_ = music;

@@ -1,0 +1,170 @@
+// The driver's `ads …` and `device …` commands (docs/services.md): each a
+// table of sub-commands over the emulated services.
+#include <nlohmann/json.hpp>
+
+#include "platform/core/engine.hpp"
+#include "platform/core/log.hpp"
+#include "platform/headless/driver.hpp"
+#include "platform/headless/driver_words.hpp"
+#include "platform/services/services.hpp"
+
+namespace engine {
+
+namespace {
+
+using Words = Driver::Words;
+using driver_words::need;
+
+// Runs the row of `table` named by w[0]; `usage` lists them for a bad name.
+template <size_t N>
+void dispatch(const char* group, const Driver::Command (&table)[N], Driver& d, const Words& w,
+              const char* usage) {
+  if (w.empty()) throw DriverError(usage);
+  for (const auto& row : table)
+    if (w[0] == row.name) return row.run(d, w);
+  throw DriverError("unknown " + std::string(group) + " command '" + w[0] + "'");
+}
+
+AdKind to_kind(const std::string& word) {
+  if (word == "banner") return AdKind::Banner;
+  if (word == "interstitial") return AdKind::Interstitial;
+  if (word == "rewarded") return AdKind::Rewarded;
+  throw DriverError("KIND must be banner, interstitial or rewarded, not '" + word + "'");
+}
+
+std::string json_list(const std::vector<std::string>& items) {
+  std::string s = "[";
+  for (size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + nlohmann::json(items[i]).dump();
+  return s + "]";
+}
+
+AdNetwork& ads_of(Driver& d) { return d.engine().services().ads(); }
+Services& services_of(Driver& d) { return d.engine().services(); }
+
+void ads_fill(Driver& d, const Words& w) {
+  need(w, 3, "ads fill banner|interstitial|rewarded on|off");
+  if (w[2] != "on" && w[2] != "off") throw DriverError("fill must be on or off");
+  ads_of(d).set_fill(to_kind(w[1]), w[2] == "on");
+}
+
+// finish, skip and close: the ad on screen ends (finish pays a video).
+void ads_end(Driver& d, const Words& w) {
+  need(w, 1, "ads finish|skip");
+  const bool done = w[0] == "finish" ? ads_of(d).finish() : ads_of(d).skip();
+  if (!done) throw DriverError("ads " + w[0] + ": no ad on screen");
+}
+
+void ads_click(Driver& d, const Words& w) {
+  need(w, 1, "ads click");
+  if (!ads_of(d).click()) throw DriverError("ads click: no ad on screen");
+}
+
+void ads_state(Driver& d, const Words& w) {
+  need(w, 1, "ads state");
+  d.reply(ads_of(d).state_line());
+}
+
+void ads_requests(Driver& d, const Words& w) {
+  need(w, 1, "ads requests");
+  const auto& r = ads_of(d).requests();
+  std::string line = std::to_string(r.size());
+  if (!r.empty())
+    line += " last: " + std::string(to_string(r.back().kind)) + " " + r.back().unit_id + " " +
+            r.back().request.describe();
+  d.reply(line);
+}
+
+constexpr Driver::Command kAds[] = {
+    {"fill", ads_fill},   {"finish", ads_end},  {"skip", ads_end},          {"close", ads_end},
+    {"click", ads_click}, {"state", ads_state}, {"requests", ads_requests},
+};
+
+void device_install(Driver& d, const Words& w) {
+  if (w.size() == 3 && w[2] != "--no-launcher") throw DriverError("unknown option " + w[2]);
+  if (w.size() != 2 && w.size() != 3)
+    throw DriverError("usage: device install PKG [--no-launcher]");
+  services_of(d).device().install(w[1], w.size() == 2);
+  log().write("device: installed " + w[1] + (w.size() == 3 ? " (no launcher entry)" : ""));
+}
+
+void device_remove(Driver& d, const Words& w) {
+  need(w, 2, "device remove PKG");
+  log().write(services_of(d).device().remove(w[1]) ? "device: removed " + w[1]
+                                                   : "device: " + w[1] + " was not installed");
+}
+
+void device_orientation(Driver& d, const Words& w) {
+  need(w, 2, "device orientation portrait|portrait-upside-down|landscape-left|landscape-right");
+  Orientation o;
+  if (!parse_orientation(w[1], o)) throw DriverError("unknown orientation '" + w[1] + "'");
+  Device::turn(d.engine().screen(), o);
+}
+
+void device_screen(Driver& d, const Words& w) {
+  need(w, 1, "device screen");
+  const Screen& sc = d.engine().screen();
+  d.reply(std::to_string(sc.width) + "x" + std::to_string(sc.height) + " " +
+          orientation_word(sc.orientation));
+}
+
+void device_packages(Driver& d, const Words& w) {
+  need(w, 1, "device packages");
+  std::vector<std::string> names;
+  for (const auto& p : services_of(d).device().config().packages)
+    names.push_back(p.launcher ? p.name : p.name + " --no-launcher");
+  d.reply(json_list(names));
+}
+
+void device_urls(Driver& d, const Words& w) {
+  need(w, 1, "device urls");
+  d.reply(json_list(services_of(d).urls().opened()));
+}
+
+void device_gallery(Driver& d, const Words& w) {
+  need(w, 1, "device gallery");
+  d.reply(json_list(services_of(d).gallery().files()));
+}
+
+void device_leaderboard(Driver& d, const Words& w) {
+  need(w, 1, "device leaderboard");
+  Leaderboard& board = services_of(d).leaderboard();
+  const auto reports = board.reports();
+  std::string line = std::string("authenticated=") + (board.is_authenticated() ? "true" : "false") +
+                     " reports=" + std::to_string(reports.size());
+  if (!reports.empty())
+    line += " last=" + reports.back().board + ":" + std::to_string(reports.back().score);
+  d.reply(line);
+}
+
+void device_sound_pool(Driver& d, const Words& w) {
+  need(w, 1, "device sound-pool");
+  const auto& sp = services_of(d).sound_pool();
+  d.reply(std::string("started=") + (sp.started() ? "true" : "false") +
+          " voices=" + std::to_string(sp.voices) + " clips=" + std::to_string(sp.clips.size()));
+}
+
+constexpr Driver::Command kDevice[] = {
+    {"install", device_install},         {"remove", device_remove},
+    {"orientation", device_orientation}, {"screen", device_screen},
+    {"packages", device_packages},       {"urls", device_urls},
+    {"gallery", device_gallery},         {"leaderboard", device_leaderboard},
+    {"sound-pool", device_sound_pool},
+};
+
+void ads(Driver& d, const Words& w) {
+  dispatch("ads", kAds, d, w, "usage: ads fill|finish|skip|click|state|requests …");
+}
+
+void device(Driver& d, const Words& w) {
+  dispatch("device", kDevice, d, w,
+           "usage: device install|remove|orientation|screen|packages|urls|gallery|leaderboard|"
+           "sound-pool …");
+}
+
+constexpr Driver::Command kCommands[] = {{"ads", ads}, {"device", device}};
+
+}  // namespace
+
+std::span<const Driver::Command> service_commands() { return kCommands; }
+
+}  // namespace engine
