@@ -4,19 +4,19 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/backend/module.hpp"
 #include "platform/core/log.hpp"
 #include "platform/services/services.hpp"
 
-#ifdef PR_HAVE_SDL
-#include "platform/sdl/desktop.hpp"
-#include "platform/sdl/software_frame.hpp"
-#endif
-
 namespace app {
 
-#ifdef PR_HAVE_SDL
-
 int run_window(engine::Engine& e, const Options&) {
+  std::string error;
+  const engine::BackendModule* desktop = engine::backend_module("desktop", error);
+  if (!desktop) {
+    std::cerr << "pocket-riddles: " << error << "; run with --headless\n";
+    return 1;
+  }
   // The desktop keeps the log on stderr and in the sandbox, for reading after a session.
   auto file =
       std::make_shared<std::ofstream>(e.services().sandbox().root() / "log.txt", std::ios::app);
@@ -24,26 +24,31 @@ int run_window(engine::Engine& e, const Options&) {
     std::cerr << line << '\n';
     if (*file) *file << line << std::endl;
   });
-  std::string error;
-  auto desktop = engine::Desktop::open(e, engine::DesktopOptions{}, error);
-  if (!desktop) {
+  auto backend = desktop->open(e, engine::WindowRequest{}, error);
+  if (!backend) {
     std::cerr << "pocket-riddles: " << error << "; run with --headless to play without a window\n";
     return 1;
   }
-  return desktop->run();
+  return backend->run();
 }
 
-void install_renderer_hooks(engine::Engine& e) { engine::install_screen_capture(e); }
-
-#else
-
-int run_window(engine::Engine&, const Options&) {
-  std::cerr << "pocket-riddles: this build has no desktop window; run with --headless\n";
-  return 1;
-}
-
-void install_renderer_hooks(engine::Engine&) {}
-
+void install_renderer_hooks([[maybe_unused]] engine::Engine& e) {
+#ifdef PR_HAVE_SDL
+  // The renderer (and its libraries) load at the first screenshot, not at start-up.
+  auto capture = std::make_shared<std::function<bool(const std::filesystem::path&)>>();
+  e.capture_screen = [capture, &e](const std::filesystem::path& file) {
+    if (!*capture) {
+      std::string error;
+      const engine::BackendModule* desktop = engine::backend_module("desktop", error);
+      if (!desktop) {
+        engine::log().write("screenshot: " + error);
+        return false;
+      }
+      *capture = desktop->screen_capture(e);
+    }
+    return (*capture)(file);
+  };
 #endif
+}
 
 }  // namespace app

@@ -11,7 +11,8 @@ namespace app {
 int run_window(engine::Engine& e, const Options& opts);
 
 // Installs engine.capture_screen (software-rendered PNG of the current
-// frame), headless or not. Does nothing in a build without the backend.
+// frame), headless or not; the desktop backend's module that draws it loads
+// at the first screenshot. Does nothing in a build without that backend.
 void install_renderer_hooks(engine::Engine& e);
 
 }  // namespace app

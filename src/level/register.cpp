@@ -16,6 +16,7 @@
 #include "level/type_writer_effect.hpp"
 #include "level/vfx_controller.hpp"
 #include "level/voice_over.hpp"
+#include "level/win_explanation.hpp"
 
 namespace game {
 
@@ -37,6 +38,7 @@ void register_level_scripts() {
   engine::register_class<LevelChange>("LevelChange");
   engine::register_class<MoveCameraVerticle>("MoveCameraVerticle");
   engine::register_class<AnimController>("AnimController");
+  engine::register_class<WinExplanation>("WinExplanation");
 }
 
 }  // namespace game

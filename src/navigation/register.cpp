@@ -3,6 +3,7 @@
 #include "navigation/accept_consent_btn.hpp"
 #include "navigation/aspect_ratio.hpp"
 #include "navigation/escape.hpp"
+#include "navigation/level_pages.hpp"
 #include "navigation/load_scene.hpp"
 #include "navigation/next.hpp"
 #include "navigation/potrait_kro_screneko.hpp"
@@ -19,6 +20,7 @@ void register_navigation_scripts() {
   engine::register_class<toggleOnOff>("toggleOnOff");
   engine::register_class<AspectRatio>("AspectRatio");
   engine::register_class<SelectionController>("SelectionController");
+  engine::register_class<LevelPages>("LevelPages");
   engine::register_class<next>("next");
   engine::register_class<LoadScene>("LoadScene");
   engine::register_class<escape>("escape");

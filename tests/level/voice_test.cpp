@@ -197,9 +197,16 @@ TEST_F(Voice, ADialogSaysTheTextsItShowsAndNoHiddenFace) {
   EXPECT_EQ(spoken().back(), cheer);
   EXPECT_FALSE(logged("Oops!")) << "the hidden face is not read";
 
+  // The win dialog: its title, then the sentence that says why the answer
+  // was right; the coin counter is not read.
+  const size_t before = spoken().size();
   game->find_path("/WinCanvas/Win")->set_active(true);
-  game->run_frames(2);
-  EXPECT_EQ(spoken().back(), VoiceOver::ClipFor("Well done!")) << "the coin counter is not read";
+  game->run_frames(6 * 60);
+  const std::vector<std::string> all = spoken();
+  const std::vector<std::string> win(all.begin() + static_cast<long>(before), all.end());
+  EXPECT_EQ(win, (std::vector<std::string>{
+                     VoiceOver::ClipFor("Well done!"),
+                     VoiceOver::ClipFor("The elephant is far away:/it is the biggest animal!")}));
 }
 
 TEST_F(Voice, ATextWithoutARecordingIsLoggedAndSkipped) {

@@ -18,6 +18,7 @@ from pathlib import Path
 MAX_LINE = 28
 MAX_LINES = 3  # what the question panel and the hint panel hold
 MIN_LEVELS = 30
+MIN_MECHANISM_USES = 4  # every mechanism of the level scene is met at least this often
 MECHANISMS = {"tap", "number", "text", "drag", "wipe", "drop", "drip", "scroll", "flip"}
 BUDGET_BYTES = 5 * 1024 * 1024
 ANSWER_MECHANISMS = {"number", "text"}
@@ -39,6 +40,10 @@ def check_levels(levels: list[dict], problems: list[str]) -> None:
                 problems.append(f"{where}: unknown mechanism {m!r}")
             else:
                 uses[m] += 1
+        if not lv.get("explain"):
+            problems.append(f"{where}: no explain (the win dialog's why-it-was-right sentence)")
+        if len(lv.get("explain", "").split("/")) > 2:
+            problems.append(f"{where}: explain has more than 2 lines")
         for key in ("question", "hint"):
             if len(lv.get(key, "").split("/")) > MAX_LINES:
                 problems.append(f"{where}: {key} has more than {MAX_LINES} lines")
@@ -92,8 +97,9 @@ def check_levels(levels: list[dict], problems: list[str]) -> None:
         if len(set(labels)) != len(labels):
             problems.append(f"{where}: two answers share a label")
     for m, n in sorted(uses.items()):
-        if n < 2:
-            problems.append(f"levels.json: mechanism {m!r} used by {n} level(s), 2 wanted")
+        if n < MIN_MECHANISM_USES:
+            problems.append(f"levels.json: mechanism {m!r} used by {n} level(s), "
+                            f"{MIN_MECHANISM_USES} wanted")
     if anim < 1:
         problems.append("levels.json: no answer button plays an animation")
 

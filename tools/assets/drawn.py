@@ -478,6 +478,27 @@ def arrow() -> tuple[str, int, int]:
     return document(256, 128, body), 256, 128
 
 
+def cake_cut() -> tuple[str, int, int]:
+    """A round cake seen from above, cut across twice: four pieces."""
+    body = ('<circle cx="160" cy="160" r="150" fill="#C1694F"/>'
+            '<circle cx="160" cy="160" r="132" fill="#F4ABBA"/>'
+            '<circle cx="160" cy="160" r="96" fill="none" stroke="#FFFFFF" stroke-width="10" '
+            'stroke-dasharray="4 22" stroke-linecap="round"/>'
+            '<g stroke="#FFF4E6" stroke-width="14" stroke-linecap="round">'
+            '<path d="M160,6 L160,314"/><path d="M6,160 L314,160"/></g>'
+            '<g fill="#DD2E44"><circle cx="104" cy="104" r="14"/><circle cx="216" cy="104" r="14"/>'
+            '<circle cx="104" cy="216" r="14"/><circle cx="216" cy="216" r="14"/></g>')
+    return document(320, 320, body), 320, 320
+
+
+def string() -> tuple[str, int, int]:
+    """A kite's string: a long, gently sagging line (stretched to the length it needs)."""
+    body = ('<path d="M10,12 Q512,40 1014,12" fill="none" stroke="#FFFFFF" stroke-width="16" '
+            'stroke-linecap="round"/><path d="M10,12 Q512,40 1014,12" fill="none" '
+            'stroke="#8A4B38" stroke-width="9" stroke-linecap="round"/>')
+    return document(1024, 48, body), 1024, 48
+
+
 def render_all(r: Renderer, emoji_dir: Path) -> None:
     backgrounds = {
         "bg_garden": (bg_garden(), 1280, 720),
@@ -502,6 +523,7 @@ def render_all(r: Renderer, emoji_dir: Path) -> None:
         "egg_big": (document(256, 320, egg_markup()), 256, 320),
         "egg_top": (egg_half(True), 256, 320),
         "egg_bottom": (egg_half(False), 256, 320),
+        "cake_cut": cake_cut(), "string": string(),
     }
     for name, (svg, w, h) in pieces.items():
         r.render(f"sprites/{name}.png", svg, w, h, "drawn")

@@ -103,13 +103,71 @@ EMOJI: dict[str, tuple[str, int]] = {
     "wilted_flower": ("1f940", 256),
     "wind": ("1f32c", 256),
     "yarn": ("1f9f6", 256),
+    # Levels 33-64.
+    "airplane": ("2708", 256),
+    "balloon": ("1f388", 256),
+    "banana": ("1f34c", 256),
+    "bat": ("1f987", 256),
+    "boy": ("1f466", 256),
+    "brick": ("1f9f1", 256),
+    "calendar": ("1f4c5", 256),
+    "carrot": ("1f955", 256),
+    "circle_blue": ("1f535", 256),
+    "computer_mouse": ("1f5b1", 256),
+    "couch": ("1f6cb", 384),
+    "cow": ("1f404", 384),
+    "giraffe": ("1f992", 384),
+    "flashlight": ("1f526", 256),
+    "girl": ("1f467", 256),
+    "goat": ("1f410", 256),
+    "heart": ("2764", 256),
+    "hedgehog": ("1f994", 256),
+    "hole": ("1f573", 256),
+    "hot_drink": ("2615", 256),
+    "ice_cube": ("1f9ca", 256),
+    "juice": ("1f964", 256),
+    "kite": ("1fa81", 256),
+    "laptop": ("1f4bb", 256),
+    "leaves": ("1f343", 256),
+    "lemon": ("1f34b", 256),
+    "magnet": ("1f9f2", 256),
+    "milk": ("1f95b", 256),
+    "mirror": ("1fa9e", 512),
+    "monkey": ("1f412", 256),
+    "paint_green": ("1f7e2", 256),
+    "paint_yellow": ("1f7e1", 256),
+    "paperclip": ("1f4ce", 256),
+    "penguin": ("1f427", 256),
+    "pig": ("1f416", 256),
+    "plug": ("1f50c", 256),
+    "rock": ("1faa8", 256),
+    "rooster": ("1f413", 256),
+    "runner": ("1f3c3", 256),
+    "scales": ("2696", 512),
+    "shop": ("1f3ea", 384),
+    "snail": ("1f40c", 256),
+    "sneaker": ("1f45f", 256),
+    "snowflake": ("2744", 256),
+    "snowman": ("26c4", 384),
+    "spoon": ("1f944", 256),
+    "star": ("2b50", 256),
+    "swan": ("1f9a2", 256),
+    "teddy": ("1f9f8", 256),
+    "tent": ("26fa", 512),
+    "tv": ("1f4fa", 384),
+    "umbrella_rain": ("2614", 256),
+    "woman": ("1f469", 256),
+    "zebra": ("1f993", 256),
 }
 
 # Pieces whose drop place is marked by a silhouette (the "place" outline of a drag item).
-SLOTS = ["boot", "box", "hat", "hen", "potted_plant"]
+SLOTS = ["boot", "box", "hat", "hen", "potted_plant", "star", "heart", "square_blue"]
+# Slots whose piece is never shown itself (a hole with no shape that fits it).
+SLOT_ONLY: dict[str, tuple[str, int]] = {"square_blue": ("1f7e6", 256)}
 
-# Composites: name -> (pixel size, layers); a layer is (code, x, y, size, mirror) on a
-# 100-unit square canvas. Each composite is one sprite so that it is one tappable piece.
+# Composites: name -> (pixel size, layers); a layer is (code, x, y, size, mirror[, rotate])
+# on a 100-unit square canvas (rotate 180 with mirror turns a picture upside down). Each
+# composite is one sprite so that it is one tappable piece.
 COMPOSITES: dict[str, tuple[int, list[tuple[str, float, float, float, bool]]]] = {
     "owl_sleeping": (384, [("1f989", 4, 14, 82, False), ("1f4a4", 62, 0, 36, False)]),
     "rabbit_sleeping": (256, [("1f407", 0, 18, 82, False), ("1f4a4", 64, 0, 34, False)]),
@@ -119,7 +177,23 @@ COMPOSITES: dict[str, tuple[int, list[tuple[str, float, float, float, bool]]]] =
     "nest_eggs": (384, [("1fab9", 0, 0, 100, False), ("1f95a", 22, 27, 18, False),
                         ("1f95a", 36, 24, 18, False), ("1f95a", 50, 27, 18, False),
                         ("1f95a", 33, 33, 18, False)]),
+    # The swan as the still lake shows it: upside down, under the real one.
+    "swan_reflection": (256, [("1f9a2", 0, 0, 100, True, 180)]),
+    # A top hat turned over: the inside shows, and it is empty.
+    "hat_upside": (256, [("1f3a9", 0, 0, 100, True, 180)]),
+    # A box with three air holes punched in its side.
+    "box_holes": (256, [("1f4e6", 0, 0, 100, False), ("26ab", 30, 56, 9, False),
+                        ("26ab", 46, 62, 9, False), ("26ab", 62, 56, 9, False)]),
+    # The monkey with a banana in its hand.
+    "monkey_banana": (256, [("1f412", 0, 10, 86, False), ("1f34c", 58, 36, 40, False)]),
+    # An apple tree: the tree with five apples among its leaves.
+    "apple_tree": (512, [("1f333", 0, 0, 100, False), ("1f34e", 24, 20, 12, False),
+                         ("1f34e", 52, 12, 12, False), ("1f34e", 66, 34, 12, False),
+                         ("1f34e", 36, 40, 12, False), ("1f34e", 16, 44, 12, False)]),
 }
+
+# Shadows: the picture filled with one dark colour (a shape to guess).
+SHADOWS = {"rabbit_shadow": ("1f407", 256)}
 
 
 def emoji_sprite(src: Emoji, size: int) -> str:
@@ -142,8 +216,17 @@ def slot_sprite(src: Emoji, size: int) -> str:
     return document(size, size, body, defs=defs)
 
 
+def shadow_sprite(src: Emoji, size: int) -> str:
+    """The piece's outline filled with a dark blue-grey, like a shadow on a wall."""
+    defs = ('<filter id="shadow"><feFlood flood-color="#2B3445"/>'
+            '<feComposite in2="SourceAlpha" operator="in"/></filter>')
+    return document(size, size, f'<g filter="url(#shadow)">{src.markup(0, 0, size)}</g>', defs=defs)
+
+
 def composite_sprite(directory: Path, size: int, layers) -> str:
-    body = "".join(Emoji(directory, code).markup(x, y, s, mirror=m) for code, x, y, s, m in layers)
+    body = "".join(Emoji(directory, layer[0]).markup(layer[1], layer[2], layer[3], mirror=layer[4],
+                                                     rotate=layer[5] if len(layer) > 5 else 0.0)
+                   for layer in layers)
     return document(size, size, body, viewbox="0 0 100 100")
 
 
@@ -161,7 +244,7 @@ def main() -> int:
             renderer.render(f"sprites/{name}.png", emoji_sprite(src, size), size, size,
                             f"emoji {code}")
         for name in SLOTS:
-            code, size = EMOJI[name]
+            code, size = EMOJI[name] if name in EMOJI else SLOT_ONLY[name]
             renderer.render(f"sprites/{name}_slot.png",
                             slot_sprite(Emoji(args.twemoji, code), size), size, size,
                             f"emoji {code}, silhouette")
@@ -169,6 +252,9 @@ def main() -> int:
             codes = ", ".join(sorted({layer[0] for layer in layers}))
             renderer.render(f"sprites/{name}.png", composite_sprite(args.twemoji, size, layers),
                             size, size, f"emoji {codes}, composed")
+        for name, (code, size) in sorted(SHADOWS.items()):
+            renderer.render(f"sprites/{name}.png", shadow_sprite(Emoji(args.twemoji, code), size),
+                            size, size, f"emoji {code}, shadow")
         drawn.render_all(renderer, args.twemoji)
         ui_art.render_all(renderer, args.twemoji)
         write_sources(args.out, renderer.written)

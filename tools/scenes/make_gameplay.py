@@ -33,6 +33,7 @@ REPLAY_DIR = ASSETS / "levels" / "replay"
 PX_PER_UNIT = 72.0  # canvas units (and screen pixels at 1280x720) per world unit
 SCREEN_W, SCREEN_H = 1280, 720
 ANSWER_X = (-5.4, -1.8, 1.8, 5.4)  # world x of the four answer buttons
+ANSWER_X_THREE = (-3.6, 0.0, 3.6)  # a row of three stands centred
 ANSWER_Y = -3.4
 INK = [0.16, 0.2, 0.3, 1]
 WHITE = [1, 1, 1, 1]
@@ -319,7 +320,10 @@ class Level:
     def question(self):
         q = self.words["question"]
         lines = q.count("/") + 1
-        size = {1: 46, 2: 40}.get(lines, 27)
+        # The largest sizes at which every question of that many lines fits the
+        # panel, so typing never has to shrink it half-way (checked by the
+        # text-fit test).
+        size = {1: 46, 2: 35}.get(lines, 23)
         return obj("Question", None, [{"type": "Canvas", "sortingOrder": 1}], [
             obj("Text", [0, 246], [image("ui/question_panel.png"), text("", size),
                                    {"type": "TypeWriterEffect", "StringText": q}, SPEAK], size=[1180, 116],
@@ -374,15 +378,17 @@ class Level:
                 raise LayoutError("level %d: at most %d answer buttons" % (self.id, len(ANSWER_X)))
             row = self.path + "/Answer/Buttons"
             buttons = []
+            xs = ANSWER_X_THREE if len(labelled) == 3 else ANSWER_X
+            # One size for the whole row: a longer word is not set smaller than its neighbours.
+            size = 40 if max(len(a["label"]) for a in labelled) <= 8 else 32
             for i, a in enumerate(labelled):
                 calls = []
                 if a.get("plays_anim"):
                     calls.append(call("/Levels", "LevelController.playAnimMethod", True))
                 calls.append(call("/Levels", "LevelController.Submit", a["submit"]))
                 label = a["label"]
-                size = 40 if len(label) <= 6 else 32
                 # Picture, button and label on one object: the label is drawn over the picture.
-                buttons.append(obj("A%d" % (i + 1), [ANSWER_X[i] * PX_PER_UNIT, ANSWER_Y * PX_PER_UNIT],
+                buttons.append(obj("A%d" % (i + 1), [xs[i] * PX_PER_UNIT, ANSWER_Y * PX_PER_UNIT],
                                    [image("ui/button_answer.png"), text(label, size), button(*calls)],
                                    size=[216, 86]))
             # Pieces that belong to the picture before the answer and hide with the row.
@@ -501,13 +507,14 @@ def hud():
             size=[1280, 60], anchor=[0.5, 1], children=[
                 obj("CoinPill", [-520, 0], [image("ui/hud_pill.png")], size=[170, 51], children=[
                     obj("Icon", [-56, 0], [image("ui/coin.png")], size=[42, 42]),
-                    obj("Coins", [18, 0], [text("0", 30)], size=[110, 46])]),
+                    obj("Coins", [18, 0], [text("0", 28)], size=[110, 46])]),
                 obj("HintPill", [-330, 0], [image("ui/hud_pill.png")], size=[170, 51], children=[
                     obj("Bulb", [-56, 0], [image("ui/hint_bulb.png")], size=[42, 42]),
-                    obj("Hints", [18, 0], [text("0", 30)], size=[110, 46])]),
+                    obj("Hints", [18, 0], [text("0", 28)], size=[110, 46])]),
                 obj("LevelPill", [0, 0], [image("ui/hud_pill.png")], size=[200, 51]),
-                obj("LevelShadow", [2, -3], [text("Level", 38, [0.1, 0.12, 0.2, 0.55])], size=[300, 56]),
-                obj("Level", [0, 0], [text("Level", 38, WHITE)], size=[300, 56]),
+                # The label stays inside its pill (and off the question panel below).
+                obj("LevelShadow", [2, -3], [text("Level", 27, [0.1, 0.12, 0.2, 0.55])], size=[184, 45]),
+                obj("Level", [0, 0], [text("Level", 27, WHITE)], size=[184, 45]),
                 round_button("Hint", [400, 0], "orange", "hint", [call("/HUD/Bar", "GamePlayManager.HintUse")],
                              small),
                 round_button("VideoHint", [400, 0], "green", "video",
@@ -524,7 +531,8 @@ def dialog_back(size=(520, 380)):
             obj("Panel", [0, 0], [image("ui/panel.png")], size=list(size))]
 
 
-def win_dialog(ui_text):
+def win_dialog(ui_text, explanations):
+    """The win dialog; `explanations` holds each level's "why it was right", in level order."""
     win = "/WinCanvas/Win"
     row = win + "/Buttons"
     hide_row = call(row, "SceneObject.SetActive", False)  # one tap only: no double level advance
@@ -535,26 +543,29 @@ def win_dialog(ui_text):
             {"type": "AudioSource", "clip": SOUNDS["win"]},
             {"type": "dialougeC"}, SPEAK], [
             obj("Shade", [0, 0], [image(None, SHADE)], size=[4000, 4000]),
-            obj("Panel", [0, -30], [image("ui/panel.png")], size=[600, 440]),
-            obj("Ribbon", [0, 176], [image("ui/ribbon.png")], size=[560, 122], children=[
+            obj("Panel", [0, -40], [image("ui/panel.png")], size=[660, 480]),
+            obj("Ribbon", [0, 186], [image("ui/ribbon.png")], size=[560, 122], children=[
                 obj("Title", [0, 10], [text(words(ui_text["win"]), 44, WHITE)], size=[480, 70])]),
             # One big star: the level-complete dialog lights the first one.
-            obj("Stars", [0, 50], None, [
+            obj("Stars", [0, 76], None, [
                 obj("Star1", [0, 0], [image("ui/star_off.png"), button(call("/VFX", "vfxController.PlayStarFX"))],
-                    size=[150, 150], children=[
-                        obj("Lit", [0, 0], [image("ui/star_on.png")], size=[150, 150], active=False)])],
-                size=[160, 160]),
-            obj("Sparkles", [0, 50], [{"type": "starFxController", "ea": 3, "delay": 0.3,
+                    size=[112, 112], children=[
+                        obj("Lit", [0, 0], [image("ui/star_on.png")], size=[112, 112], active=False)])],
+                size=[120, 120]),
+            # Why the answer was right: two short lines at most.
+            obj("Explain", [0, -18], [text("", 28), {"type": "WinExplanation", "lines": explanations}],
+                size=[580, 84]),
+            obj("Sparkles", [0, 76], [{"type": "starFxController", "ea": 3, "delay": 0.3,
                                       "starFX": [win + "/Sparkles/S1", win + "/Sparkles/S2",
                                                  win + "/Sparkles/S3"]}], [
-                sparkle("S1", [-118, 48], 60), sparkle("S2", [122, 14], 48), sparkle("S3", [-92, -42], 40)],
+                sparkle("S1", [-104, 30], 56), sparkle("S2", [104, 8], 44), sparkle("S3", [-84, -20], 36)],
                 size=[300, 200]),
-            obj("CoinRow", [0, -72], None, [
+            obj("CoinRow", [0, -100], None, [
                 obj("Icon", [-62, 0], [image("ui/coin.png")], size=[56, 56]),
                 obj("Plus", [-16, 0], [text("+", 44)], size=[40, 56]),
                 obj("Coins", [34, 0], [text("0", 44), {"type": "CoinMultiplier"}], size=[80, 56])],
                 size=[200, 60]),
-            obj("Buttons", [0, -172], None, [
+            obj("Buttons", [0, -190], None, [
                 round_button("Home", [-160, 0], "red", "home",
                              [call("/HUD/Bar", "GamePlayManager.SceneToload", "01 Meniu"), hide_row]),
                 round_button("Retry", [0, 0], "orange", "retry",
@@ -637,7 +648,7 @@ def scene(layout, texts):
         obj("Voice", None, [{"type": "VoiceOver"}, {"type": "AudioSource"}]),
         hud(),
         particles,
-        win_dialog(ui_text),
+        win_dialog(ui_text, [by_id[i]["explain"] for i in ids]),
         dialogs(ui_text),
         obj("VFX", None, [{"type": "vfxController", "starFx0": ["templates/fx_stars.json"],
                            "bgFx": [None, "templates/fx_confetti.json"]}]),

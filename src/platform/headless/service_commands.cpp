@@ -97,7 +97,15 @@ void device_orientation(Driver& d, const Words& w) {
   need(w, 2, "device orientation portrait|portrait-upside-down|landscape-left|landscape-right");
   Orientation o;
   if (!parse_orientation(w[1], o)) throw DriverError("unknown orientation '" + w[1] + "'");
-  Device::turn(d.engine().screen(), o);
+  // The phone turns; the game's area follows as the scene allows.
+  Engine& e = d.engine();
+  if (e.has_display()) {
+    Screen display = e.display();
+    Device::turn(display, o);
+    e.set_display(display);
+  } else {
+    Device::turn(e.screen(), o);
+  }
 }
 
 void device_screen(Driver& d, const Words& w) {

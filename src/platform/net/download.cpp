@@ -1,7 +1,5 @@
 #include "platform/net/download.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "platform/core/log.hpp"
+#include "platform/net/curl_api.hpp"
 
 namespace engine {
 
@@ -151,13 +150,18 @@ void read_asset(const std::filesystem::path& path, std::size_t max_body,
   }
 }
 
+// The loaded library; only called once Worker::start() has loaded it.
+const CurlApi& curl() {
+  std::string unused;
+  return *curl_api(unused);
+}
+
 }  // namespace
 
 struct Downloader::Job {
   std::shared_ptr<Download> target;  // main thread only
   std::string url;
   DownloadLimits limits;
-  bool is_file = false;
 
   // Results, written by the worker before the job is handed back.
   std::vector<std::uint8_t> body;
@@ -172,8 +176,7 @@ struct Downloader::Job {
 };
 
 struct Downloader::Worker {
-  std::filesystem::path assets;  // canonical; empty when the folder is missing
-  CURLM* multi = nullptr;
+  CURLM* multi = nullptr;  // null until the first http(s) download
 
   std::mutex mu;
   std::condition_variable cv;                  // signalled when `finished` grows
@@ -185,7 +188,7 @@ struct Downloader::Worker {
   std::thread thread;
 
   ~Worker() {
-    if (multi) curl_multi_cleanup(multi);
+    if (multi) curl().multi_cleanup(multi);
   }
 
   void hand_back(std::unique_ptr<Job> job) {
@@ -202,8 +205,8 @@ struct Downloader::Worker {
   void begin(std::unique_ptr<Job> job);
   void complete(CURL* easy, CURLcode result);
   void end_transfer(Job& job) {
-    curl_multi_remove_handle(multi, job.easy);
-    curl_easy_cleanup(job.easy);
+    curl().multi_remove_handle(multi, job.easy);
+    curl().easy_cleanup(job.easy);
     job.easy = nullptr;
   }
 };
@@ -219,7 +222,7 @@ std::size_t Downloader::Worker::on_body(char* data, std::size_t size, std::size_
   }
   if (job->body.capacity() == 0) {
     curl_off_t announced = -1;
-    curl_easy_getinfo(job->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    curl().easy_getinfo(job->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (announced > 0)
       job->body.reserve(std::min(static_cast<std::size_t>(announced), job->limits.max_body));
   }
@@ -249,13 +252,7 @@ std::size_t Downloader::Worker::on_header(char* data, std::size_t size, std::siz
 }
 
 void Downloader::Worker::begin(std::unique_ptr<Job> job) {
-  if (job->is_file) {
-    if (auto path = resolve_asset(job->url, assets, job->error))
-      read_asset(*path, job->limits.max_body, job->body, job->error);
-    hand_back(std::move(job));
-    return;
-  }
-  CURL* e = multi ? curl_easy_init() : nullptr;
+  CURL* e = curl().easy_init();
   if (!e) {
     job->error = "cannot start a transfer (libcurl unavailable)";
     hand_back(std::move(job));
@@ -265,40 +262,40 @@ void Downloader::Worker::begin(std::unique_ptr<Job> job) {
   const DownloadLimits& l = job->limits;
   // The protocol restriction is what keeps redirects away from file: and
   // friends; a libcurl that cannot apply it gets no transfer at all.
-  bool ok = curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK;
-  ok = ok && curl_easy_setopt(e, CURLOPT_URL, job->url.c_str()) == CURLE_OK;
+  bool ok = curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
+            curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK;
+  ok = ok && curl().easy_setopt(e, CURLOPT_URL, job->url.c_str()) == CURLE_OK;
   if (!ok) {
     job->error = "cannot start a transfer for this address";
-    curl_easy_cleanup(e);
+    curl().easy_cleanup(e);
     job->easy = nullptr;
     hand_back(std::move(job));
     return;
   }
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, l.max_redirects);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, l.connect_timeout_ms);
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, l.total_timeout_ms);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, l.low_speed_bytes);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, l.low_speed_seconds);
+  curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl().easy_setopt(e, CURLOPT_MAXREDIRS, l.max_redirects);
+  curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, l.connect_timeout_ms);
+  curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, l.total_timeout_ms);
+  curl().easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, l.low_speed_bytes);
+  curl().easy_setopt(e, CURLOPT_LOW_SPEED_TIME, l.low_speed_seconds);
   // Lets libcurl refuse an announced oversize body before it arrives; the
   // write callback enforces the limit for bodies sent without a length.
   // (0 would mean "no limit" here, so it is left out then.)
   if (l.max_body > 0) {
     auto cap = std::min<std::size_t>(l.max_body, std::numeric_limits<curl_off_t>::max());
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
+    curl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
   }
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_USERAGENT, "pocket-riddles/1");
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, job.get());
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, job.get());
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job->errbuf);
-  curl_easy_setopt(e, CURLOPT_PRIVATE, job.get());
-  if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+  curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(e, CURLOPT_USERAGENT, "pocket-riddles/1");
+  curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+  curl().easy_setopt(e, CURLOPT_WRITEDATA, job.get());
+  curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+  curl().easy_setopt(e, CURLOPT_HEADERDATA, job.get());
+  curl().easy_setopt(e, CURLOPT_ERRORBUFFER, job->errbuf);
+  curl().easy_setopt(e, CURLOPT_PRIVATE, job.get());
+  if (curl().multi_add_handle(multi, e) != CURLM_OK) {
     job->error = "cannot start a transfer (libcurl refused the handle)";
-    curl_easy_cleanup(e);
+    curl().easy_cleanup(e);
     job->easy = nullptr;
     hand_back(std::move(job));
     return;
@@ -316,7 +313,7 @@ void Downloader::Worker::complete(CURL* easy, CURLcode result) {
 
   if (result == CURLE_OK) {
     long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     job->status = code;
     if (code < 200 || code > 299) {
       job->error = "HTTP " + std::to_string(code);
@@ -328,7 +325,7 @@ void Downloader::Worker::complete(CURL* easy, CURLcode result) {
       job->error =
           "body larger than the limit of " + std::to_string(job->limits.max_body) + " bytes";
     } else {
-      std::string_view detail = job->errbuf[0] ? job->errbuf : curl_easy_strerror(result);
+      std::string_view detail = job->errbuf[0] ? job->errbuf : curl().easy_strerror(result);
       while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
         detail.remove_suffix(1);
       // The address itself was checked in get(), so an unsupported
@@ -355,14 +352,14 @@ void Downloader::Worker::run() {
     batch.clear();
 
     int running = 0;
-    curl_multi_perform(multi, &running);
+    curl().multi_perform(multi, &running);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = curl().multi_info_read(multi, &left)) {
       if (msg->msg == CURLMSG_DONE) complete(msg->easy_handle, msg->data.result);
     }
     // Sleeps until a socket is ready, libcurl's next time-out, or a wake-up
     // from get() or the destructor.
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    curl().multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
   // Shutting down: everything not finished ends as cancelled.
   std::vector<std::unique_ptr<Job>> rest;
@@ -384,24 +381,30 @@ void Downloader::Worker::run() {
 }
 
 Downloader::Downloader(std::filesystem::path assets_root, DownloadLimits limits) {
-  static std::once_flag curl_ready;
-  std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   set_limits(limits);
   worker_ = std::make_unique<Worker>();
   std::error_code ec;
   auto root = std::filesystem::canonical(assets_root, ec);
   if (!ec && std::filesystem::is_directory(root, ec)) {
-    worker_->assets = root;
+    assets_ = root;
   } else {
     log().write("downloads: assets folder " + assets_root.string() +
                 " not found; file: addresses will be refused");
   }
-  worker_->multi = curl_multi_init();
+}
+
+bool Downloader::start_worker() {
+  if (worker_->thread.joinable()) return true;
+  if (!worker_error_.empty()) return false;
+  const CurlApi* api = curl_api(worker_error_);
+  if (api) worker_->multi = api->multi_init();
   if (!worker_->multi) {
-    log().write("downloads: libcurl could not start; every download will fail");
-  } else {
-    worker_->thread = std::thread([w = worker_.get()] { w->run(); });
+    if (worker_error_.empty()) worker_error_ = "libcurl could not start";
+    log().write("downloads: " + worker_error_ + "; every http(s) download will fail");
+    return false;
   }
+  worker_->thread = std::thread([w = worker_.get()] { w->run(); });
+  return true;
 }
 
 Downloader::~Downloader() {
@@ -410,12 +413,12 @@ Downloader::~Downloader() {
       std::lock_guard lock(worker_->mu);
       worker_->stop = true;
     }
-    curl_multi_wakeup(worker_->multi);
+    curl().multi_wakeup(worker_->multi);
     worker_->thread.join();
   }
   // The worker has handed everything back; close every handle without log
   // lines (the log may be going away with the engine).
-  for (auto& job : refused_) deliver(*job, false);
+  for (auto& job : ready_) deliver(*job, false);
   for (auto& job : worker_->incoming) {
     job->error = kCancelled;
     deliver(*job, false);
@@ -439,21 +442,26 @@ std::shared_ptr<Download> Downloader::get(std::string url) {
   if (blank) {
     job->error = "refused: address contains a blank or control character";
   } else if (scheme == "file") {
-    job->is_file = true;
+    // A bundled file is read at once, on this thread, without libcurl.
+    if (auto path = resolve_asset(job->url, assets_, job->error))
+      read_asset(*path, job->limits.max_body, job->body, job->error);
+    ready_.push_back(std::move(job));
+    return handle;
   } else if (scheme != "http" && scheme != "https") {
     job->error = scheme.empty() ? "refused: not an absolute address"
                                 : "refused: scheme \"" + scheme + "\" is not allowed";
   }
-  if (!job->error.empty() || !worker_->thread.joinable()) {
-    if (job->error.empty()) job->error = "cannot start a transfer (libcurl unavailable)";
-    refused_.push_back(std::move(job));
+  if (job->error.empty() && !start_worker())
+    job->error = "cannot start a transfer (" + worker_error_ + ")";
+  if (!job->error.empty()) {
+    ready_.push_back(std::move(job));
     return handle;
   }
   {
     std::lock_guard lock(worker_->mu);
     worker_->incoming.push_back(std::move(job));
   }
-  curl_multi_wakeup(worker_->multi);
+  curl().multi_wakeup(worker_->multi);
   return handle;
 }
 
@@ -470,8 +478,8 @@ void Downloader::deliver(Job& job, bool log_failure) {
 
 void Downloader::pump() {
   if (pending_ == 0) return;
-  for (auto& job : refused_) deliver(*job, true);
-  refused_.clear();
+  for (auto& job : ready_) deliver(*job, true);
+  ready_.clear();
   {
     std::lock_guard lock(worker_->mu);
     if (worker_->finished.empty()) return;
@@ -517,7 +525,7 @@ bool Downloader::wait_idle_for_tests(std::chrono::milliseconds timeout) {
 bool Downloader::wait_finished_for_tests(std::chrono::milliseconds timeout) {
   std::unique_lock lock(worker_->mu);
   return worker_->cv.wait_for(
-      lock, timeout, [this] { return worker_->finished.size() + refused_.size() == pending_; });
+      lock, timeout, [this] { return worker_->finished.size() + ready_.size() == pending_; });
 }
 
 std::string Download::text() const { return utf8_text(bytes_); }

@@ -1,8 +1,10 @@
 #pragma once
 // HTTP GET downloads for the game's scripts. Transfers run on one worker
 // thread (libcurl's multi interface, so several can be in flight and
-// connections are reused); results reach the main thread only in
-// Downloader::pump(), which the engine calls once per frame. A waiting
+// connections are reused), which starts, and loads libcurl, at the first
+// http(s) request; bundled file: addresses are read at once in get(), without
+// either. Results reach the main thread only in Downloader::pump(), which the
+// engine calls once per frame. A waiting
 // routine can `co_await` a Download because it has `bool done() const`.
 //
 // Addresses: http:// and https://, and file: only for files inside the
@@ -97,10 +99,16 @@ class Downloader {
   struct Worker;
 
   void deliver(Job& job, bool log_failure);
+  // Loads libcurl and starts the worker thread (the first http(s) request);
+  // false, with worker_error_ set, when libcurl cannot be loaded.
+  bool start_worker();
 
   DownloadLimits limits_;
-  std::size_t pending_ = 0;                    // requests handed out and not yet reported by pump()
-  std::vector<std::unique_ptr<Job>> refused_;  // refused in get(), reported by pump()
+  std::size_t pending_ = 0;       // requests handed out and not yet reported by pump()
+  std::filesystem::path assets_;  // canonical; empty when the folder is missing
+  std::string worker_error_;      // why the worker could not start, once it failed
+  // Refused or read (file:) in get(), reported by pump().
+  std::vector<std::unique_ptr<Job>> ready_;
   std::vector<std::unique_ptr<Job>> delivering_;  // pump()'s scratch list, keeps its capacity
   std::unique_ptr<Worker> worker_;
 };

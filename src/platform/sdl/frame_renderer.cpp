@@ -1,12 +1,8 @@
 #include "platform/sdl/frame_renderer.hpp"
 
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <map>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +12,7 @@
 #include "platform/core/log.hpp"
 #include "platform/image/texture.hpp"
 #include "platform/scene/assets.hpp"
+#include "platform/sdl/text_raster.hpp"
 #include "platform/services/services.hpp"
 
 namespace engine {
@@ -47,9 +44,10 @@ struct TextEntry {
   std::string text;
   std::string font;
   std::uint64_t revision = ~0ull;
-  int px = 0, wrap = 0;
+  int px = 0, box_w = 0, box_h = 0;
   UiText::Align align = UiText::Align::Center;
   PaintTexture* tex = nullptr;
+  bool fits = true;  // else drawn clipped to its box
 };
 
 struct WorldItem {
@@ -91,13 +89,12 @@ struct FrameRenderer::Impl {
   RenderStats stats;
   std::unordered_map<const Texture*, TextureEntry> textures;
   std::unordered_map<std::uint64_t, TextEntry> texts;
-  std::map<std::pair<std::string, int>, TTF_Font*> fonts;
-  std::set<std::string> bad_fonts;
+  TextRasteriser rasteriser;
+  TextPicture picture;  // scratch of the last text rasterised
   std::vector<WorldItem> items;
   std::vector<CanvasItem> canvas_order;
   std::vector<PaintVertex> verts;
   std::vector<int> indices;
-  bool ttf_ok = false;
   // The ad overlay's words, kept so a steady frame builds no strings.
   const std::string video_title = "Rewarded video", interstitial_title = "Test interstitial";
   const std::string overlay_font = "fonts/Andika-Regular.ttf";
@@ -113,8 +110,6 @@ struct FrameRenderer::Impl {
   std::uint32_t seq = 0;
 
   explicit Impl(Painter& painter) : p(painter) {
-    ttf_ok = TTF_Init() == 0;
-    if (!ttf_ok) log().write(std::string("text: font engine unavailable: ") + TTF_GetError());
     items.reserve(1024);
     canvas_order.reserve(32);
     verts.reserve(4096);
@@ -124,9 +119,6 @@ struct FrameRenderer::Impl {
   ~Impl() {
     for (auto& [k, t] : textures) p.destroy_texture(t.tex);
     for (auto& [k, t] : texts) p.destroy_texture(t.tex);
-    for (auto& [k, f] : fonts)
-      if (f) TTF_CloseFont(f);
-    if (ttf_ok) TTF_Quit();
   }
 
   // --- caches ----------------------------------------------------------------
@@ -183,79 +175,38 @@ struct FrameRenderer::Impl {
     return c.tex;
   }
 
-  TTF_Font* font(const std::string& asset_path, int px) {
-    if (!ttf_ok || bad_fonts.count(asset_path)) return nullptr;
-    auto key = std::make_pair(asset_path, px);
-    if (auto it = fonts.find(key); it != fonts.end()) return it->second;
-    const auto file = e->assets().file(asset_path);
-    std::error_code ec;
-    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
-      log().write("text: font not found: " + asset_path);
-      bad_fonts.insert(asset_path);
-      return nullptr;
-    }
-    TTF_Font* f = TTF_OpenFont(file.c_str(), px);
-    if (!f) {
-      log().write("text: font cannot be read: " + asset_path + ": " + TTF_GetError());
-      bad_fonts.insert(asset_path);
-      return nullptr;
-    }
-    fonts.emplace(std::move(key), f);
-    return f;
-  }
-
   // The rasterised text for `key`, redone only when what it shows changed.
   TextEntry* text_raster(std::uint64_t key, const std::string& text, const std::string& font_path,
-                         std::uint64_t revision, int px, int wrap, UiText::Align align) {
+                         std::uint64_t revision, int px, Rect box, UiText::Align align) {
     TextEntry& t = texts[key];
-    if (t.revision == revision && t.px == px && t.wrap == wrap && t.align == align &&
-        t.text == text && t.font == font_path)
+    const int bw = static_cast<int>(std::floor(box.w)), bh = static_cast<int>(std::floor(box.h));
+    if (t.revision == revision && t.px == px && t.box_w == bw && t.box_h == bh &&
+        t.align == align && t.text == text && t.font == font_path)
       return t.tex ? &t : nullptr;
     t.revision = revision;
     t.px = px;
-    t.wrap = wrap;
+    t.box_w = bw;
+    t.box_h = bh;
     t.align = align;
     t.text = text;
     t.font = font_path;
-    if (text.empty()) {
-      p.destroy_texture(t.tex);
-      t.tex = nullptr;
-      return nullptr;
-    }
-    TTF_Font* f = font(font_path, px);
-    if (!f) {
+    const TextAlign a = align == UiText::Align::Left    ? TextAlign::Left
+                        : align == UiText::Align::Right ? TextAlign::Right
+                                                        : TextAlign::Center;
+    if (!rasteriser.render(e->assets(), font_path, text, px, static_cast<float>(bw),
+                           static_cast<float>(bh), a, picture)) {
       p.destroy_texture(t.tex);
       t.tex = nullptr;
       return nullptr;
     }
     ++stats.text_rasters;
-    TTF_SetFontWrappedAlign(f, align == UiText::Align::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                               : align == UiText::Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                               : TTF_WRAPPED_ALIGN_CENTER);
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                    static_cast<Uint32>(std::max(wrap, 0)));
-    if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
-      SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-      SDL_FreeSurface(s);
-      s = conv;
-    }
-    if (!s) {
-      log().write("text: cannot lay out \"" + text.substr(0, 40) + "\": " + TTF_GetError());
-      p.destroy_texture(t.tex);
-      t.tex = nullptr;
-      return nullptr;
-    }
-    if (t.tex && (t.tex->width != s->w || t.tex->height != s->h)) {
+    t.fits = picture.layout.fits;
+    if (t.tex && (t.tex->width != picture.width || t.tex->height != picture.height)) {
       p.destroy_texture(t.tex);
       t.tex = nullptr;
     }
-    if (!t.tex) t.tex = p.create_texture(s->w, s->h);
-    SDL_LockSurface(s);
-    const bool ok =
-        t.tex && p.upload_argb(t.tex, static_cast<const std::uint32_t*>(s->pixels), s->pitch);
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
-    if (!ok) {
+    if (!t.tex) t.tex = p.create_texture(picture.width, picture.height);
+    if (!t.tex || !p.upload_argb(t.tex, picture.argb.data(), picture.width * 4)) {
       p.destroy_texture(t.tex);
       t.tex = nullptr;
     }
@@ -565,9 +516,7 @@ struct FrameRenderer::Impl {
     const int px = std::clamp(
         static_cast<int>(std::lround(static_cast<float>(t.fontSize) * canvas_scale * view.scale)),
         1, 512);
-    const int wrap = std::max(0, static_cast<int>(std::floor(out.w)));
-    TextEntry* te =
-        text_raster(text_key(t.id()), t.text, t.font, t.revision, px, wrap, t.alignment);
+    TextEntry* te = text_raster(text_key(t.id()), t.text, t.font, t.revision, px, out, t.alignment);
     if (!te) return;
     place_text(*te, out, t.alignment, c);
     ++stats.texts;
@@ -580,7 +529,18 @@ struct FrameRenderer::Impl {
     if (align == UiText::Align::Right) x = out.x + out.w - w;
     // Whole pixels: the raster is already at output size, so it is copied, not resampled.
     const Rect dst{std::round(x), std::round(out.y + (out.h - h) / 2), w, h};
+    if (te.fits) {
+      p.image(te.tex, {0, 0, w, h}, dst, c, false, false, 0, {});
+      return;
+    }
+    // Too long even at the smallest size: what shows stays inside the box.
+    const float x0 = std::max(out.x, clip.x), y0 = std::max(out.y, clip.y);
+    const float x1 = std::min(out.x + out.w, clip.x + clip.w),
+                y1 = std::min(out.y + out.h, clip.y + clip.h);
+    if (x1 <= x0 || y1 <= y0) return;
+    p.set_clip({x0, y0, x1 - x0, y1 - y0});
     p.image(te.tex, {0, 0, w, h}, dst, c, false, false, 0, {});
+    p.set_clip(clip);
   }
 
   void draw_ui_object(const Canvas& cv, const SceneObject& o, float canvas_scale, float rotation) {
@@ -623,8 +583,7 @@ struct FrameRenderer::Impl {
              Color c) {
     const Rect out = screen_to_output(screen_rect);
     const int px = std::clamp(static_cast<int>(std::lround(px_screen * view.scale)), 1, 512);
-    TextEntry* te =
-        text_raster(key, text, overlay_font, 0, px, static_cast<int>(out.w), UiText::Align::Center);
+    TextEntry* te = text_raster(key, text, overlay_font, 0, px, out, UiText::Align::Center);
     if (te) place_text(*te, out, UiText::Align::Center, to8(c));
   }
 

@@ -1,0 +1,54 @@
+// The desktop backend as a module: the table the program finds with dlsym
+// (backend/module.hpp). Built into pocket-riddles-desktop.so, and linked
+// straight into the tests and benchmarks.
+#include "platform/backend/module.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/sdl/desktop.hpp"
+#include "platform/sdl/software_frame.hpp"
+
+namespace engine {
+
+namespace {
+
+class DesktopBackend : public Backend {
+ public:
+  DesktopBackend(Engine& e, std::unique_ptr<Desktop> desktop)
+      : engine_(e), desktop_(std::move(desktop)), capture_(make_capture(e)) {}
+  const char* name() const override { return "desktop"; }
+  bool frame() override { return desktop_->frame(); }
+  int run() override { return desktop_->run(); }
+  AudioBackend& speaker() override { return engine_.audio(); }
+  bool capture(const std::filesystem::path& png) override { return capture_(png); }
+
+  static std::function<bool(const std::filesystem::path&)> make_capture(Engine& e) {
+    auto frame = std::make_shared<SoftwareFrame>();
+    return [frame, &e](const std::filesystem::path& file) { return frame->write_png(e, file); };
+  }
+
+ private:
+  Engine& engine_;
+  std::unique_ptr<Desktop> desktop_;
+  std::function<bool(const std::filesystem::path&)> capture_;
+};
+
+std::unique_ptr<Backend> open_desktop(Engine& e, const WindowRequest& request, std::string& error) {
+  DesktopOptions opts;
+  opts.title = request.title;
+  opts.software = request.software;
+  opts.sound = request.sound;
+  auto desktop = Desktop::open(e, opts, error);
+  if (!desktop) return nullptr;
+  return std::make_unique<DesktopBackend>(e, std::move(desktop));
+}
+
+const BackendModule kDesktopModule{BackendModule::kAbi, "desktop", open_desktop,
+                                   DesktopBackend::make_capture};
+
+}  // namespace
+
+}  // namespace engine
+
+extern "C" __attribute__((visibility("default"))) const engine::BackendModule*
+pr_backend_module_desktop() {
+  return &engine::kDesktopModule;
+}
