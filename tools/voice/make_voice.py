@@ -49,6 +49,9 @@ SETTINGS = {
 }
 
 
+LOUDNESS_TOLERANCE_LU = 0.15  # a recording further than this from the target is encoded once more
+
+
 class RecordError(Exception):
     pass
 
@@ -82,10 +85,17 @@ def record(text, out_file, work, speed):
          "-o", str(raw)], input=tts_text(text))
     gain = SETTINGS["target_lufs"] - integrated_loudness(raw)
     tmp = out_file.with_suffix(".part.ogg")
-    run(["ffmpeg", "-hide_banner", "-nostats", "-y", "-i", str(raw),
-         "-af", "volume=%.2fdB" % gain, "-ac", "1", "-ar", str(SETTINGS["sample_rate"]),
-         "-c:a", "libvorbis", "-q:a", str(SETTINGS["vorbis_quality"]),
-         "-fflags", "+bitexact", "-flags:a", "+bitexact", "-map_metadata", "-1", str(tmp)])
+    for _ in range(2):
+        run(["ffmpeg", "-hide_banner", "-nostats", "-y", "-i", str(raw),
+             "-af", "volume=%.2fdB" % gain, "-ac", "1", "-ar", str(SETTINGS["sample_rate"]),
+             "-c:a", "libvorbis", "-q:a", str(SETTINGS["vorbis_quality"]),
+             "-fflags", "+bitexact", "-flags:a", "+bitexact", "-map_metadata", "-1", str(tmp)])
+        # Resampling and encoding move a short line's loudness by up to half a
+        # LU; one correction from the encoded file brings it back.
+        off = SETTINGS["target_lufs"] - integrated_loudness(tmp)
+        if abs(off) <= LOUDNESS_TOLERANCE_LU:
+            break
+        gain += off
     tmp.replace(out_file)
     raw.unlink()
 
