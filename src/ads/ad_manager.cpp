@@ -2,6 +2,7 @@
 
 #include "state/app_state.hpp"
 #include "state/counters.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game {
 
@@ -124,9 +125,9 @@ void AdManager::ShowRewardAD() {
 
 void AdManager::RewardPlayer() {
   if (GameManager::RewardKey != 0) {
-    add_to_counter("hints", 1);
+    keys::hints.add(1);
   } else {
-    add_to_counter("coins", kCoinReward);
+    keys::coins.add(kCoinReward);
     if (engine::SceneObject* dialog = AppController::videodialouge.get()) dialog->set_active(false);
   }
   RequestRewardBasedVideo();

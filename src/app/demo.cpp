@@ -27,6 +27,7 @@
 #include "platform/scene/assets.hpp"
 #include "platform/services/services.hpp"
 #include "state/app_state.hpp"
+#include "state/pref_keys.hpp"
 
 namespace app {
 
@@ -184,9 +185,8 @@ class Demo {
     command("tap-object " + quoted(play->object().path()));
     wait_for([&] { return e_.scene_name() == "Selection"; }, "level selection");
     e_.step();  // the screen's start: the starting hints
-    say("selection: " + e_.scene_name() + ", hints " +
-        std::to_string(engine::prefs().get_int("hints")) + ", coins " +
-        std::to_string(engine::prefs().get_int("coins")));
+    say("selection: " + e_.scene_name() + ", hints " + std::to_string(game::keys::hints.get()) +
+        ", coins " + std::to_string(game::keys::coins.get()));
   }
 
   engine::SceneObject* level_container() {
@@ -209,7 +209,7 @@ class Demo {
   bool won(int coins_before) {
     auto* manager = game::GamePlayManager::Instance.get();
     engine::SceneObject* dialog = manager ? manager->WinnerDialouge.get() : nullptr;
-    return engine::prefs().get_int("coins") == coins_before + kCoinsPerLevel && dialog &&
+    return game::keys::coins.get() == coins_before + kCoinsPerLevel && dialog &&
            dialog->active_in_hierarchy();
   }
 
@@ -257,7 +257,7 @@ class Demo {
     for (int i = 0; i < levels; ++i) {
       const int number = i + 1;
       close_full_screen_ad();
-      const int coins_before = engine::prefs().get_int("coins");
+      const int coins_before = game::keys::coins.get();
       const double started = e_.time().unscaledTime;
       std::string problem = replay(number);
       bool ok = false;
@@ -274,7 +274,7 @@ class Demo {
       }
       const double took = e_.time().unscaledTime - started;
       if (ok) settle();
-      const int coins = engine::prefs().get_int("coins");
+      const int coins = game::keys::coins.get();
       const std::string shot = screenshot(number);
       std::string line = "level " + two_digits(number) + "/" + two_digits(levels) + "  " +
                          (ok ? "won    " : "NOT WON") + "  coins " +

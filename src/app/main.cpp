@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!opts->headless && !opts->demo && !opts->script) return app::run_window(*engine, *opts);
-  engine::Driver driver(*engine, std::cout);
+  engine::Driver driver(*engine, std::cout,
+                        engine::HeadlessOptions{.settled_network = !opts->free_network});
   if (opts->script && *opts->script != "-") {
     std::ifstream in(*opts->script);
     if (!in) {

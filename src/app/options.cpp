@@ -8,10 +8,11 @@
 namespace app {
 
 void print_usage() {
-  std::cerr << "usage: pocket-riddles [--headless|--demo] [--device-root DIR] [--settings FILE]\n"
-               "                      [--assets DIR] [--scene NAME|FILE] [--fps N] [--size WxH]\n"
-               "                      [--portrait] [--script FILE|-] [--shots DIR]\n"
-               "       pocket-riddles promo-check ADDRESS [--device-root DIR]\n";
+  std::cerr
+      << "usage: pocket-riddles [--headless|--demo] [--device-root DIR] [--settings FILE]\n"
+         "                      [--assets DIR] [--scene NAME|FILE] [--fps N] [--size WxH]\n"
+         "                      [--portrait] [--script FILE|-] [--shots DIR] [--free-network]\n"
+         "       pocket-riddles promo-check ADDRESS [--device-root DIR]\n";
 }
 
 namespace {
@@ -37,6 +38,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       o.headless = true;
     else if (a == "--demo")
       o.demo = true;
+    else if (a == "--free-network")
+      o.free_network = true;
     else if (a == "--portrait")
       o.portrait = true;
     else if (a == "--device-root") {

@@ -11,6 +11,7 @@ struct Options {
   bool headless = false;
   bool demo = false;
   bool portrait = false;
+  bool free_network = false;  // headless: downloads finish in real time (docs/driver.md)
   std::optional<std::filesystem::path> device_root;
   std::optional<std::filesystem::path> settings;
   std::optional<std::filesystem::path> assets;

@@ -1,11 +1,12 @@
 #include "device/sound_settings.hpp"
 
 #include "state/app_state.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game {
 
 void MusicOn::awake() {
-  const int music = engine::prefs().get_int("music", 0);
+  const int music = keys::music.get();
   if (music == 1) {
     component<engine::SpriteRenderer>().sprite = Moff;
     component<engine::AudioSource>().stop();
@@ -23,12 +24,12 @@ void MusicOn::on_press() {
     component<engine::SpriteRenderer>().sprite = Moff;
     component<engine::AudioSource>().stop();
     AppController::isMusic = false;
-    engine::prefs().set_int("music", 1);
+    keys::music.set(1);
   } else {
     component<engine::SpriteRenderer>().sprite = Mon;
     component<engine::AudioSource>().play();
     AppController::isMusic = true;
-    engine::prefs().set_int("music", 0);
+    keys::music.set(0);
   }
 }
 
@@ -37,7 +38,7 @@ void MusicOn::describe(engine::ClassBuilder<MusicOn>& c) {
 }
 
 void SoundOn::awake() {
-  const int sound = engine::prefs().get_int("sound", 0);
+  const int sound = keys::sound.get();
   if (sound == 1) {
     component<engine::UiImage>().sprite = Soff;
     AppController::isSound = false;
@@ -51,11 +52,11 @@ void SoundOn::Sound() {
   if (AppController::isSound) {
     component<engine::UiImage>().sprite = Soff;
     AppController::isSound = false;
-    engine::prefs().set_int("sound", 1);
+    keys::sound.set(1);
   } else {
     component<engine::UiImage>().sprite = Son;
     AppController::isSound = true;
-    engine::prefs().set_int("sound", 0);
+    keys::sound.set(0);
   }
 }
 

@@ -13,13 +13,13 @@ constexpr float kSceneChangeWait = 0.5f;  // seconds of game time before each sc
 }
 
 void GamePlayManager::start() {
-  if (engine::prefs().get_int("music") == 1) {
+  if (keys::music.get() == 1) {
     // The frame step sets it again from the sound switch.
     if (auto* audio = get<engine::AudioSource>()) audio->set_enabled(false);
   }
   IsHintUsed = false;
   Instance = this;
-  HintTexts->set_text(std::to_string(engine::prefs().get_int("hints")));
+  HintTexts->set_text(std::to_string(keys::hints.get()));
   CheckAvailableHints();
   const std::string caption = "Level " + std::to_string(AppController::levelNum + 1);
   LevelNo->set_text(caption);
@@ -35,12 +35,12 @@ void GamePlayManager::update() {
 }
 
 void GamePlayManager::show_counters() {
-  coin->set_text(std::to_string(engine::prefs().get_int("coins")));
-  HintTexts->set_text(std::to_string(engine::prefs().get_int("hints")));
+  coin->set_text(std::to_string(keys::coins.get()));
+  HintTexts->set_text(std::to_string(keys::hints.get()));
 }
 
 void GamePlayManager::CheckAvailableHints() {
-  const bool owns_hint = engine::prefs().get_int("hints") > 0;
+  const bool owns_hint = keys::hints.get() > 0;
   Hint->set_active(owns_hint);
   VideoHint->set_active(!owns_hint);
 }
@@ -69,9 +69,9 @@ void GamePlayManager::HintUse() {
   level::need<TypeWriterEffect>(panel.child(2), "TypeWriterEffect").ShowText();
   if (!IsHintUsed) {
     IsHintUsed = true;
-    add_to_counter("hints", -1);
+    keys::hints.add(-1);
   }
-  HintTexts->set_text(std::to_string(engine::prefs().get_int("hints")));
+  HintTexts->set_text(std::to_string(keys::hints.get()));
   CheckAvailableHints();
 }
 
@@ -111,7 +111,7 @@ void GamePlayManager::CloseVideoDialouge() {
 void GamePlayManager::SceneToload(std::string SceneName) {
   GameManager::ResetSetting();
   engine::world().set_time_scale(1);
-  start_routine(load2(std::move(SceneName)), "load2");
+  start_routine(change_scene(std::move(SceneName), ChangeAd::Always), "change_scene");
 }
 
 void GamePlayManager::MoveNext() {
@@ -120,43 +120,27 @@ void GamePlayManager::MoveNext() {
   AppController::levelNum = AppController::levelNum < n - 1 ? AppController::levelNum + 1 : 0;
   const std::string key = std::to_string(AppController::levelNum + 1);
   if (engine::prefs().get_int(key) != 1) engine::prefs().set_int(key, 1);
-  start_routine(load3(), "load3");
+  start_routine(change_scene("", ChangeAd::Always), "change_scene");
 }
 
 void GamePlayManager::LoadScene(std::string name) {
-  start_routine(load4(std::move(name)), "load4");
+  start_routine(change_scene(std::move(name), ChangeAd::Always), "change_scene");
 }
 
 void GamePlayManager::RetrySceneToload() {
   GameManager::ResetSetting();
   engine::world().set_time_scale(1);
-  start_routine(load(), "load");
+  start_routine(change_scene("", ChangeAd::EverySecondRetry), "change_scene");
 }
 
-engine::Routine GamePlayManager::load() {
+engine::Routine GamePlayManager::change_scene(std::string name, ChangeAd ad) {
   co_await engine::wait_seconds(kSceneChangeWait);
-  engine::world().load_scene(engine::world().scene_name());
-  ++counter;
-  // Every load makes a fresh manager, so the count is 1 here and a retry
-  // asks for no interstitial.
-  if (counter % 2 == 0) AdManager::Instance->ShowInterstitial();
-}
-
-engine::Routine GamePlayManager::load2(std::string SceneName) {
-  co_await engine::wait_seconds(kSceneChangeWait);
-  engine::world().load_scene(SceneName);
-  AdManager::Instance->ShowInterstitial();
-}
-
-engine::Routine GamePlayManager::load3() {
-  co_await engine::wait_seconds(kSceneChangeWait);
-  engine::world().load_scene(engine::world().scene_name());
-  AdManager::Instance->ShowInterstitial();
-}
-
-engine::Routine GamePlayManager::load4(std::string name) {
-  co_await engine::wait_seconds(kSceneChangeWait);
-  engine::world().load_scene(name);
+  engine::world().load_scene(name.empty() ? engine::world().scene_name() : name);
+  if (ad == ChangeAd::EverySecondRetry) {
+    // Every load makes a fresh manager, so the count is 1 here and a retry
+    // asks for no interstitial.
+    if (++counter % 2 != 0) co_return;
+  }
   AdManager::Instance->ShowInterstitial();
 }
 

@@ -55,10 +55,11 @@ class GamePlayManager : public engine::Script {
   void CheckAvailableHints();
   void click_sound();
   void show_counters();
-  engine::Routine load();
-  engine::Routine load2(std::string SceneName);
-  engine::Routine load3();
-  engine::Routine load4(std::string name);
+  // How a scene change asks for an interstitial.
+  enum class ChangeAd { Always, EverySecondRetry };
+  // Every way out of the level: waits kSceneChangeWait, loads `name` (empty:
+  // the current scene again) and shows an interstitial as `ad` says.
+  engine::Routine change_scene(std::string name, ChangeAd ad);
 
   bool IsHintUsed = false;  // a hint was paid for during this load of the scene
   int counter = 0;          // retries finished by this manager

@@ -25,7 +25,7 @@ void GameplayController::on_press() {
   }
   if (engine::SceneObject* parent = object().parent())
     if (auto* anim = parent->get<engine::Animator>()) anim->set_enabled(true);
-  manager.particles->set_active(true);
+  level::show_celebration(*manager.particles);
   if (level::sounds_on())
     level::need<engine::AudioSource>(*manager.particles, "AudioSource").play();
   manager.playSound(1);

@@ -63,7 +63,7 @@ void LevelController::Submit(int number) {
   GamePlayManager& manager = *GamePlayManager::Instance;
   if (number == ConvertNumber()) {
     engine::log().write("right answer!");
-    manager.particles->set_active(true);
+    level::show_celebration(*manager.particles);
     playSound(1, manager.tick, kTickSeconds);
     level::add_coins(kRightAnswerCoins);
     invoke_later("InvokeMe", kWinDialogDelay);
@@ -87,7 +87,7 @@ void LevelController::Submit(const std::string& number) {
       playAnim = false;
       engine::log().write("inside");
     }
-    manager.particles->set_active(true);
+    level::show_celebration(*manager.particles);
     engine::log().write("right answer!");
     level::add_coins(kRightAnswerCoins);
     playSound(1, manager.tick, kTickSeconds);

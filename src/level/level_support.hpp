@@ -8,6 +8,7 @@
 
 #include "platform/api.hpp"
 #include "state/counters.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game::level {
 
@@ -26,10 +27,21 @@ inline engine::SceneObject* child_or_null(const engine::SceneObject& o, int inde
 
 // Game-side reads of the "music" key: 0 (the default) means the clicks and
 // the answer sounds are on.
-inline bool sounds_on() { return engine::prefs().get_int("music") == 0; }
+inline bool sounds_on() { return keys::music.get() == 0; }
+
+// Starts the celebration particles where the player is looking: the scene
+// lays them out for a camera at x 0, and a wide level's own camera may have
+// scrolled (cameras here pan along x only), so they take the main camera's x.
+inline void show_celebration(engine::SceneObject& particles) {
+  if (engine::Camera* cam = engine::world().main_camera()) {
+    const engine::Vec3 at = particles.position();
+    particles.set_position({cam->object().position().x, at.y, at.z});
+  }
+  particles.set_active(true);
+}
 
 // Adds `delta` to the "coins" balance (held at the int limit) and returns
 // the new balance.
-inline int add_coins(int delta) { return add_to_counter("coins", delta); }
+inline int add_coins(int delta) { return keys::coins.add(delta); }
 
 }  // namespace game::level

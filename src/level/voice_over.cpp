@@ -82,10 +82,12 @@ void VoiceOver::Say(const std::vector<std::string>& lines, const void* owner) {
   if (queue_.empty()) return;
   owner_ = owner;
   speaking_ = true;
-  if (auto* music = AppController::backgroundMusic.get(); music && !ducked_) {
-    music_volume_ = music->volume;
-    music->set_volume(music_volume_ * musicWhileSpeaking);
-    ducked_ = music;
+  engine::AudioSource* playing = AppController::backgroundMusic.get();
+  if (auto* own = music.get()) playing = own->get<engine::AudioSource>();
+  if (playing && !ducked_) {
+    music_volume_ = playing->volume;
+    playing->set_volume(music_volume_ * musicWhileSpeaking);
+    ducked_ = playing;
   }
   play_next();
 }
@@ -135,6 +137,7 @@ void VoiceOver::on_destroy() {
 
 void VoiceOver::describe(engine::ClassBuilder<VoiceOver>& c) {
   c.field("musicWhileSpeaking", &VoiceOver::musicWhileSpeaking)
+      .field("music", &VoiceOver::music)
       .property("IsSpeaking", &VoiceOver::IsSpeaking, nullptr)
       .method("Stop", &VoiceOver::Stop)
       .static_field("Instance", &VoiceOver::Instance);

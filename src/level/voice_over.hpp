@@ -23,6 +23,9 @@ class VoiceOver : public engine::Script {
  public:
   static inline engine::Ref<VoiceOver> Instance;
   float musicWhileSpeaking = 0.35f;  // factor on the music's volume while a line plays
+  // The object whose audio source plays this scene's music; none: the
+  // background music SoundInit started (AppController.backgroundMusic).
+  engine::Ref<engine::SceneObject> music;
 
   // The text as the recorder keys it: every "/" and line break one space,
   // runs of blanks folded, ends trimmed.

@@ -8,8 +8,6 @@
 namespace game {
 
 namespace {
-constexpr float kReferenceWidth = 1280;  // the canvases' reference resolution
-constexpr float kReferenceHeight = 720;
 constexpr float kEdgeResistance =
     0.35f;                     // share of the finger's travel past the first or last page
 constexpr float kSnap = 0.5f;  // canvas units: close enough to the page to stop
@@ -19,6 +17,7 @@ void LevelPages::describe(engine::ClassBuilder<LevelPages>& c) {
   c.field("perPage", &LevelPages::perPage)
       .field("pageWidth", &LevelPages::pageWidth)
       .field("swipeDistance", &LevelPages::swipeDistance)
+      .field("tapSlop", &LevelPages::tapSlop)
       .field("glideRate", &LevelPages::glideRate)
       .field("previousButton", &LevelPages::previousButton)
       .field("nextButton", &LevelPages::nextButton)
@@ -65,17 +64,29 @@ void LevelPages::refresh_controls() {
 }
 
 float LevelPages::pixels_per_unit() const {
-  const engine::Screen& s = engine::world().screen();
-  const float f = std::min(static_cast<float>(s.width) / kReferenceWidth,
-                           static_cast<float>(s.height) / kReferenceHeight);
-  return f > 0 ? f : 1;
+  for (const engine::SceneObject* o = &object(); o; o = o->parent())
+    if (const auto* canvas = o->get<engine::Canvas>()) {
+      const float f = canvas->scale_factor();
+      return f > 0 ? f : 1;
+    }
+  return 1;  // no canvas above: canvas units are pixels
 }
 
+void LevelPages::set_buttons_clickable(bool on) {
+  for (engine::SceneObject* b : object().children())
+    if (auto* button = b->get<engine::UiButton>()) button->interactable = on;
+  swiping_ = !on;
+}
+
+// The engine clicks a button when the finger is lifted over it, before the
+// scripts' frame step; the buttons are made clickable again only after that,
+// in the frame step of the lift.
 void LevelPages::follow_finger() {
   const engine::Input& in = engine::input();
   if (in.touch_count() != 1) {
     dragging = false;  // a second finger, or none: the gesture is over without a turn
     drag_ = 0;
+    if (swiping_) set_buttons_clickable(true);
     return;
   }
   const engine::Touch& t = in.touch_at(0);
@@ -88,6 +99,7 @@ void LevelPages::follow_finger() {
   }
   if (!dragging) return;
   float d = (t.position.x - press_x_) / pixels_per_unit();
+  if (!swiping_ && std::fabs(d) >= tapSlop) set_buttons_clickable(false);
   const bool past_first = page == 0 && d > 0;
   const bool past_last = page == PageCount() - 1 && d < 0;
   if (past_first || past_last) d *= kEdgeResistance;
@@ -95,6 +107,7 @@ void LevelPages::follow_finger() {
   if (t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Cancelled) {
     dragging = false;
     drag_ = 0;
+    if (swiping_) set_buttons_clickable(true);
     if (t.phase == engine::TouchPhase::Ended && !past_first && !past_last) {
       if (d <= -swipeDistance) NextPage();
       if (d >= swipeDistance) PreviousPage();

@@ -6,7 +6,10 @@
 // of the page before; the strip slides by pageWidth to show another page.
 // A sideways swipe of at least swipeDistance turns the page (the strip
 // follows the finger meanwhile), and so do the arrow buttons, which hide at
-// the first and the last page. A short touch is left to the button under it.
+// the first and the last page. A short touch is left to the button under it;
+// once the finger has travelled tapSlop sideways the gesture is a swipe and
+// the level buttons take no click from it (the button under the finger
+// travels along with it, so its release would otherwise open that level).
 // The map opens at the page of the level played last.
 #include <vector>
 
@@ -19,6 +22,7 @@ class LevelPages : public engine::Script {
   int perPage = 32;           // level buttons on one page
   float pageWidth = 1800;     // canvas units from one page to the next: more than any screen shows
   float swipeDistance = 120;  // canvas units a finger travels sideways to turn the page
+  float tapSlop = 20;         // canvas units of travel after which a touch is no tap
   float glideRate = 12;       // share of the way to the page covered per second (eased glide)
   engine::Ref<engine::SceneObject> previousButton;     // arrow to the page before
   engine::Ref<engine::SceneObject> nextButton;         // arrow to the page after
@@ -42,10 +46,12 @@ class LevelPages : public engine::Script {
   float pixels_per_unit() const;  // screen pixels per canvas unit
   void refresh_controls();
   void follow_finger();
+  void set_buttons_clickable(bool on);
 
-  float rest_x_ = 0;   // the strip's local x at page 0
-  float press_x_ = 0;  // screen x where the finger went down
-  float drag_ = 0;     // canvas units the strip follows the finger by
+  float rest_x_ = 0;      // the strip's local x at page 0
+  float press_x_ = 0;     // screen x where the finger went down
+  float drag_ = 0;        // canvas units the strip follows the finger by
+  bool swiping_ = false;  // this gesture went past tapSlop: the level buttons take no click
 };
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "navigation/load_scene.hpp"
 
 #include "state/app_state.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game {
 
@@ -11,7 +12,7 @@ constexpr engine::Vec3 kPressShrink{0.1f, 0.1f, 0.1f};
 void LoadScene::on_press() {
   if (AppController::isDialogue) return;
   transform().local_scale = transform().local_scale - kPressShrink;
-  if (engine::prefs().get_int("music") == 0) {
+  if (keys::music.get() == 0) {
     if (auto* audio = get<engine::AudioSource>()) audio->play();
   }
 }

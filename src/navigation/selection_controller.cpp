@@ -1,13 +1,13 @@
 #include "navigation/selection_controller.hpp"
 
 #include "state/app_state.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game {
 
 void SelectionController::start() {
-  auto& prefs = engine::prefs();
-  if (!prefs.has_key("hints")) prefs.set_int("hints", 5);
-  if (prefs.get_int("music") == 1) {
+  if (!keys::hints.stored()) keys::hints.set(5);
+  if (keys::music.get() == 1) {
     if (auto* audio = get<engine::AudioSource>()) audio->set_enabled(false);
   }
 }
@@ -15,7 +15,7 @@ void SelectionController::start() {
 void SelectionController::update() {
   // A balance fits the string's inline buffer, so this allocates nothing;
   // the label is only touched (and re-rasterised) when the balance changed.
-  std::string coins = std::to_string(engine::prefs().get_int("coins"));
+  std::string coins = std::to_string(keys::coins.get());
   if (CoinText->text != coins) CoinText->set_text(std::move(coins));
 }
 
@@ -54,7 +54,7 @@ void SelectionController::UnlockLevel(engine::Ref<engine::SceneObject> VideoDial
     return;
   }
   auto& prefs = engine::prefs();
-  const int coins = prefs.get_int("coins");
+  const int coins = keys::coins.get();
   if (coins < kLevelPrice) {
     VideoDialouge->set_active(true);
     dialog->set_active(false);
@@ -64,7 +64,7 @@ void SelectionController::UnlockLevel(engine::Ref<engine::SceneObject> VideoDial
   prefs.set_int(level.name, 1);
   level.child(0).set_active(false);
   dialog->set_active(false);
-  prefs.set_int("coins", coins - kLevelPrice);
+  keys::coins.set(coins - kLevelPrice);
 }
 
 void SelectionController::ChangeScene(std::string scenename) {
@@ -73,7 +73,7 @@ void SelectionController::ChangeScene(std::string scenename) {
 }
 
 void SelectionController::playad() {
-  if (engine::prefs().get_int("music") == 0) play_click();
+  if (keys::music.get() == 0) play_click();
 }
 
 engine::Routine SelectionController::load1(std::string name) {

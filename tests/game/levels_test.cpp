@@ -1,21 +1,31 @@
 // Every level of the shipped level scene is solved by its replay script
 // (assets/levels/replay/level-NN.txt) through the headless driver, as a
-// player would: the right answer pays exactly 15 coins once and the win
-// dialog opens 2 s later.
+// player would, on a landscape and on a portrait phone: the right answer
+// pays exactly 15 coins once, the win dialog opens 2 s later and says why
+// the answer was right. Every piece a child must touch is big enough for a
+// finger.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/boot.hpp"
+#include "level/anim_controller.hpp"
+#include "level/drag_itmes.hpp"
+#include "level/dragable_items_one.hpp"
+#include "level/drip_task.hpp"
+#include "level/gameplay_controller.hpp"
 #include "level/move_camera_verticle.hpp"
+#include "level/win_explanation.hpp"
 #include "platform/api.hpp"
 #include "platform/headless/driver.hpp"
 #include "state/app_state.hpp"
@@ -25,10 +35,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLevelCount = 32;
 constexpr int kRightAnswerCoins = 15;
 constexpr int kWinDialogFrames = 150;  // 2 s at 60 frames per second, with room to spare
 constexpr const char* kWinDialog = "/WinCanvas/Win";
+constexpr const char* kExplanation = "/WinCanvas/Win/Explain";
+constexpr float kPixelsPerUnit = 72;  // world units to screen pixels at 1280x720
+constexpr float kFingerPixels = 48;   // the smallest target a child's finger hits reliably
 
 using TempDir = testsupport::TempDir;
 
@@ -43,6 +55,20 @@ std::string read_file(const fs::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// The number of levels, as the level texts hold them: the scene, the
+// replays and these tests all follow it.
+int level_count() {
+  static const int count = [] {
+    const std::string text = read_file(fs::path(PR_SOURCE_ASSETS_DIR) / "text" / "levels.json");
+    int n = 0;
+    for (size_t at = text.find("\"id\":"); at != std::string::npos;
+         at = text.find("\"id\":", at + 1))
+      ++n;
+    return n;
+  }();
+  return count;
 }
 
 // The commands a player's hands can give. A replay that sets a preference,
@@ -67,13 +93,15 @@ std::vector<std::string> commands_of(const std::string& script) {
 // the win alone would not show that a piece was really dragged, wiped,
 // knocked down or scrolled to (the answer object can be reached anyway).
 enum class After {
-  Gone,         // a drag item placed on its spot (destroyed)
-  Shown,        // active in the hierarchy
-  Hidden,       // inactive
-  Wiped,        // a cavity's sprite alpha at 0 or below
-  Fallen,       // a cavity falling (gravity on, below where it started)
-  Playing,      // its animator switched on
-  ScrolledEnd,  // the level camera at the right end of its range
+  Gone,           // a drag item placed on its spot (destroyed)
+  Shown,          // active in the hierarchy
+  Hidden,         // inactive
+  Wiped,          // a cavity's sprite alpha at 0 or below
+  Fallen,         // a cavity falling (gravity on, below where it started)
+  Playing,        // its animator switched on
+  ScrolledEnd,    // the level camera at the right end of its range
+  ScrolledStart,  // the level camera at the left end of its range
+  Flipped,        // a flip piece shows its flipped picture
 };
 
 struct Trace {
@@ -117,6 +145,28 @@ const Trace kTraces[] = {
     {30, "Dust1", After::Wiped},
     {30, "Dust2", After::Wiped},
     {31, "CardBox/Card/Sparkle", After::Shown},
+    {35, "Star", After::Gone},
+    {35, "Heart", After::Gone},
+    {37, "Drop", After::Hidden},
+    {37, "Green", After::Shown},
+    {40, "Hats/Hat1", After::Flipped},
+    {40, "Hats/Hat2", After::Flipped},
+    {40, "Hats/Hat3", After::Flipped},
+    {43, "LevelCamera", After::ScrolledEnd},
+    {45, "Fog1", After::Wiped},
+    {45, "Fog2", After::Wiped},
+    {48, "Teddy", After::Fallen},
+    {48, "Brick", After::Fallen},
+    {48, "Ball", After::Fallen},
+    {51, "Drop", After::Hidden},
+    {51, "Ice", After::Shown},
+    {53, "Boxes/Box2", After::Flipped},
+    {53, "Boxes/Box2/Kitten", After::Shown},
+    {56, "LevelCamera", After::ScrolledStart},
+    {58, "Apple1", After::Fallen},
+    {58, "Apple2", After::Fallen},
+    {58, "Apple3", After::Fallen},
+    {58, "Apple4", After::Fallen},
 };
 
 std::string level_node(int level) {
@@ -153,13 +203,25 @@ std::string check(engine::Engine& e, const Trace& t, float start_y) {
       auto* pan = o->get<game::MoveCameraVerticle>();
       return pan && o->position().x == pan->right ? "" : path + " is not at the end of its range";
     }
+    case After::ScrolledStart: {
+      auto* pan = o->get<game::MoveCameraVerticle>();
+      return pan && o->position().x == pan->left ? "" : path + " is not at the start of its range";
+    }
+    case After::Flipped: {
+      auto* image = o->get<engine::UiImage>();
+      auto* flip = o->get<game::AnimController>();
+      return image && flip && image->sprite == flip->Flipped ? "" : path + " is not turned over";
+    }
     case After::Gone:
       break;
   }
   return "";
 }
 
-class LevelReplay : public ::testing::TestWithParam<int> {
+// A level number and whether the phone is held upright.
+using LevelOnPhone = std::tuple<int, bool>;
+
+class LevelReplay : public ::testing::TestWithParam<LevelOnPhone> {
  protected:
   void SetUp() override {
     engine::Registry::instance().reset_statics();
@@ -168,11 +230,12 @@ class LevelReplay : public ::testing::TestWithParam<int> {
 
   // The level scene as the selection screen opens it: levelNum chosen, a
   // fresh phone, nothing run yet.
-  std::unique_ptr<engine::Engine> open_level(int level) {
+  std::unique_ptr<engine::Engine> open_level(int level, bool portrait) {
     game::AppController::levelNum = level - 1;
     app::Options o;
     o.device_root = phone_.path();
     o.scene = "gameplay";
+    o.portrait = portrait;
     std::string error;
     auto e = app::boot(o, error);
     if (!e) ADD_FAILURE() << "boot failed: " << error;
@@ -183,13 +246,13 @@ class LevelReplay : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(LevelReplay, ReplaySolvesTheLevel) {
-  const int level = GetParam();
+  const auto [level, portrait] = GetParam();
   const std::string script = read_file(replay_file(level));
   ASSERT_FALSE(script.empty()) << replay_file(level) << " is missing or empty";
   for (const std::string& c : commands_of(script))
     EXPECT_TRUE(kPlayerCommands.count(c)) << "replay uses '" << c << "', which no player can do";
 
-  auto game = open_level(level);
+  auto game = open_level(level, portrait);
   ASSERT_TRUE(game);
   engine::Engine& e = *game;
   auto& prefs = e.services().prefs();
@@ -215,6 +278,16 @@ TEST_P(LevelReplay, ReplaySolvesTheLevel) {
   ASSERT_NE(shown, nullptr);
   EXPECT_TRUE(shown->active_in_hierarchy()) << node << " is not the level on show";
 
+  // The celebration plays where the player is looking, however far a wide
+  // level's camera has scrolled: the particles' origin lies inside the view.
+  engine::SceneObject* particles = e.find_path("/Particles");
+  ASSERT_NE(particles, nullptr);
+  EXPECT_TRUE(particles->active_in_hierarchy());
+  const engine::Vec3 seen = e.main_camera()->world_to_screen(particles->position());
+  EXPECT_TRUE(seen.x >= 0 && seen.x <= e.screen().width && seen.y >= 0 &&
+              seen.y <= e.screen().height)
+      << "the particles play at screen (" << seen.x << ", " << seen.y << ")";
+
   // The script ends with the right answer given; the dialog follows 2 s later.
   engine::SceneObject* win = e.find_path(kWinDialog);
   ASSERT_NE(win, nullptr);
@@ -223,6 +296,10 @@ TEST_P(LevelReplay, ReplaySolvesTheLevel) {
   for (int i = 0; i < kWinDialogFrames && !win->active_in_hierarchy(); ++i) e.step();
   EXPECT_TRUE(win->active_in_hierarchy()) << "the win dialog did not open";
   EXPECT_EQ(prefs.get_int("coins") - coins_before, kRightAnswerCoins);
+  engine::SceneObject* why = e.find_path(kExplanation);
+  ASSERT_NE(why, nullptr);
+  EXPECT_FALSE(why->require<engine::UiText>().text.empty())
+      << "the win dialog says nothing about why";
 
   for (size_t i = 0; i < traces.size(); ++i) {
     const std::string found = check(e, *traces[i], start_y[i]);
@@ -237,28 +314,98 @@ TEST_P(LevelReplay, ReplaySolvesTheLevel) {
   EXPECT_TRUE(faults.empty()) << faults.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLevels, LevelReplay, ::testing::Range(1, kLevelCount + 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           char name[16];
-                           std::snprintf(name, sizeof name, "Level%02d", info.param);
+INSTANTIATE_TEST_SUITE_P(AllLevels, LevelReplay,
+                         ::testing::Combine(::testing::Range(1, level_count() + 1),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<LevelOnPhone>& info) {
+                           char name[32];
+                           std::snprintf(name, sizeof name, "Level%02d%s", std::get<0>(info.param),
+                                         std::get<1>(info.param) ? "Portrait" : "Landscape");
                            return std::string(name);
                          });
 
-// The scene holds exactly one replay per level, and no level without one.
-TEST(LevelScene, OneReplayPerLevel) {
-  TempDir phone;
+// The level scene on a fresh phone, as the first level opens it; empty (and
+// a test failure) when the game does not boot.
+std::unique_ptr<engine::Engine> open_level_scene(const TempDir& phone) {
   engine::Registry::instance().reset_statics();
   app::Options o;
   o.device_root = phone.path();
   o.scene = "gameplay";
   std::string error;
   auto e = app::boot(o, error);
-  ASSERT_TRUE(e) << error;
+  if (!e) ADD_FAILURE() << "boot failed: " << error;
+  return e;
+}
+
+// The scene holds exactly one replay per level, and no level without one.
+TEST(LevelScene, OneReplayPerLevel) {
+  TempDir phone;
+  auto e = open_level_scene(phone);
+  ASSERT_TRUE(e);
   engine::SceneObject* levels = e->find_path("/Levels");
   ASSERT_NE(levels, nullptr);
-  EXPECT_EQ(levels->child_count(), kLevelCount);
-  for (int n = 1; n <= kLevelCount + 1; ++n)
-    EXPECT_EQ(fs::exists(replay_file(n)), n <= kLevelCount) << replay_file(n);
+  EXPECT_EQ(levels->child_count(), level_count());
+  for (int n = 1; n <= level_count() + 1; ++n)
+    EXPECT_EQ(fs::exists(replay_file(n)), n <= level_count()) << replay_file(n);
+}
+
+// Each level has its own sentence in the win dialog, and the dialog shows
+// the one of the level on show, with its line breaks.
+TEST(LevelScene, EachLevelExplainsItsOwnAnswer) {
+  TempDir phone;
+  auto e = open_level_scene(phone);
+  ASSERT_TRUE(e);
+  engine::SceneObject* why = e->find_path(kExplanation);
+  ASSERT_NE(why, nullptr);
+  const auto& lines = why->require<game::WinExplanation>().lines;
+  ASSERT_EQ(static_cast<int>(lines.size()), level_count());
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size())
+      << "two levels give the same reason";
+  for (const std::string& l : lines) EXPECT_FALSE(l.empty());
+  EXPECT_EQ(game::WinExplanation::shown({"One,/two!"}, 0), "One,\ntwo!");
+  EXPECT_EQ(game::WinExplanation::shown({"One"}, 1), "");
+  EXPECT_EQ(game::WinExplanation::shown({"One"}, -1), "");
+
+  game::AppController::levelNum = 6;  // level 7
+  why->parent()->set_active(true);
+  EXPECT_EQ(why->require<engine::UiText>().text, game::WinExplanation::shown(lines, 6));
+}
+
+// What a child must touch: tappable pieces, drag items, tools, drips (their
+// collider boxes) and the buttons of the levels (their rectangles), at least
+// a fingertip wide and high on a 1280x720 screen.
+TEST(LevelScene, EveryTargetIsBigEnoughForAFinger) {
+  TempDir phone;
+  auto e = open_level_scene(phone);
+  ASSERT_TRUE(e);
+  engine::SceneObject* levels = e->find_path("/Levels");
+  ASSERT_NE(levels, nullptr);
+  int checked = 0;
+  std::function<void(engine::SceneObject&, const engine::Canvas*)> walk =
+      [&](engine::SceneObject& obj, const engine::Canvas* canvas) {
+        if (auto* c = obj.get<engine::Canvas>()) canvas = c;
+        const bool touched = obj.get<game::GameplayController>() || obj.get<game::DragItmes>() ||
+                             obj.get<game::DragableItemsOne>() || obj.get<game::DripTask>();
+        if (touched) {
+          auto* box = obj.get<engine::BoxCollider>();
+          EXPECT_NE(box, nullptr) << obj.path() << " has nothing to touch";
+          if (box) {
+            const engine::Rect r = box->bounds();
+            EXPECT_GE(r.w * kPixelsPerUnit, kFingerPixels) << obj.path() << " is too narrow";
+            EXPECT_GE(r.h * kPixelsPerUnit, kFingerPixels) << obj.path() << " is too low";
+            ++checked;
+          }
+        }
+        if (obj.get<engine::UiButton>() && canvas) {
+          const engine::Rect r = canvas->screen_rect_of(obj);
+          EXPECT_GE(r.w, kFingerPixels) << obj.path() << " is too narrow";
+          EXPECT_GE(r.h, kFingerPixels) << obj.path() << " is too low";
+          ++checked;
+        }
+        for (engine::SceneObject* ch : obj.children()) walk(*ch, canvas);
+      };
+  walk(*levels, nullptr);
+  EXPECT_GT(checked, 4 * level_count()) << "the walk found too few targets to mean anything";
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(Manager, SceneChangesWaitHalfASecondResetTheCountdownAndAskForInterstitia
     step();
     EXPECT_FALSE(old_levels);
     EXPECT_EQ(game->scene_name(), c.goes_to);
-    EXPECT_EQ(logged("Exception in routine load"), c.asks_interstitial ? 1 : 0);
+    EXPECT_EQ(logged("Exception in routine change_scene"), c.asks_interstitial ? 1 : 0);
   }
 }
 

@@ -39,11 +39,12 @@ class Voice : public ::testing::Test {
   void TearDown() override { game.reset(); }
 
   // Level 1 of the shipped level scene on a fresh phone, first frame run.
-  void open_level1() {
+  void open_level1() { open("gameplay"); }
+  void open(const char* scene) {
     game::AppController::levelNum = 0;
     app::Options o;
     o.device_root = phone_.path();
-    o.scene = "gameplay";
+    o.scene = scene;
     std::string error;
     game = app::boot(o, error);
     ASSERT_TRUE(game) << error;
@@ -186,6 +187,18 @@ TEST_F(Voice, TheSceneEndStopsTheLineAndGivesTheMusicItsLevelBack) {
   EXPECT_TRUE(logged("voice: \"Pick a riddle!\""));
   EXPECT_FLOAT_EQ(music().volume,
                   kMusicVolume * game->find_path(kVoice)->get<VoiceOver>()->musicWhileSpeaking);
+}
+
+TEST_F(Voice, TheMenuGreetsAndLowersItsOwnMusic) {
+  open("01 Meniu");
+  game->run_frames(2);
+  ASSERT_EQ(spoken(), std::vector<std::string>{
+                          VoiceOver::ClipFor("Pocket Riddles! Tap the green button to play.")});
+  auto& menu_music = *game->find_path("/Music")->get<engine::AudioSource>();
+  EXPECT_TRUE(menu_music.is_playing());
+  EXPECT_FLOAT_EQ(menu_music.volume, kMusicVolume * voice().musicWhileSpeaking);
+  game->run_frames(6 * 60);
+  EXPECT_FLOAT_EQ(menu_music.volume, kMusicVolume);
 }
 
 TEST_F(Voice, ADialogSaysTheTextsItShowsAndNoHiddenFace) {

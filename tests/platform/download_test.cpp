@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "platform/core/log.hpp"
 #include "support/http_server.hpp"
@@ -324,6 +325,40 @@ TEST_F(DownloadTest, AHeldTransferDoesNotHoldUpTheOthers) {
   ASSERT_TRUE(dl.wait_idle_for_tests(10s));
   EXPECT_EQ(held->error(), "");
   EXPECT_EQ(held->text(), "released");
+}
+
+// Settled (headless runs): one pump() reports every transfer started before
+// it, however slow the server; the wait ends at the transfer's time limit.
+TEST_F(DownloadTest, ASettledPumpReportsEveryTransferStartedBeforeIt) {
+  Downloader dl(assets_, test_limits());
+  dl.set_settled(true);
+  auto held = dl.get(http_.url("/hold"));
+  auto quick = dl.get(http_.url("/bytes/1000"));
+  std::thread release([this] {
+    std::this_thread::sleep_for(150ms);
+    http_.release_held();
+  });
+  dl.pump();
+  release.join();
+  ASSERT_TRUE(held->done());
+  ASSERT_TRUE(quick->done());
+  EXPECT_EQ(held->text(), "released");
+  EXPECT_EQ(quick->bytes(), testsupport::pattern_bytes(1000));
+  EXPECT_TRUE(dl.idle());
+}
+
+TEST_F(DownloadTest, ASettledPumpWaitsNoLongerThanTheTransfersTimeLimit) {
+  DownloadLimits tight = test_limits();
+  tight.total_timeout_ms = 300;
+  Downloader dl(assets_, tight);
+  dl.set_settled(true);
+  auto stalled = dl.get(http_.url("/stall"));
+  const auto t0 = std::chrono::steady_clock::now();
+  dl.pump();
+  const auto waited = std::chrono::steady_clock::now() - t0;
+  ASSERT_TRUE(stalled->done());
+  EXPECT_NE(stalled->error(), "");
+  EXPECT_LT(waited, 2500ms) << "the time limit bounds the frame's wait";
 }
 
 TEST_F(DownloadTest, ShuttingDownEndsRunningTransfersAsCancelled) {

@@ -117,6 +117,28 @@ TEST(DecodeImage, SizesUpToTheLimitDecode) {
   }
 }
 
+// A caller's pixel budget is checked from the header: up to it the image
+// decodes, one pixel over it the texture stays as it was, with one line.
+TEST(DecodeImage, ACallersPixelBudgetIsCheckedFromTheHeader) {
+  const auto png = testsupport::make_png(30, 20, PngLayout::rgba8);
+  const auto jpeg = testsupport::make_jpeg(30, 20, true, false);
+  for (const auto* bytes : {&png, &jpeg}) {
+    for (std::size_t budget : {std::size_t{600}, std::size_t{599}}) {
+      SCOPED_TRACE(budget);
+      engine::log().clear();
+      Texture t;
+      const bool ok = engine::decode_image(*bytes, t, "budgeted", budget);
+      EXPECT_EQ(ok, budget == 600);
+      EXPECT_EQ(t.width, ok ? 30 : 0);
+      if (!ok) {
+        EXPECT_EQ(engine::log().lines(),
+                  std::vector<std::string>{"image budgeted: 30x20 pixels is more than the 599 "
+                                           "pixels left in its memory budget"});
+      }
+    }
+  }
+}
+
 std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
 std::vector<std::uint8_t> damaged_idat(std::vector<std::uint8_t> png) {

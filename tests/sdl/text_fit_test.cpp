@@ -158,12 +158,18 @@ TEST(ShippedTexts, EveryTextOfEverySceneAndLevelStaysInsideItsBox) {
     for (const engine::SceneObject* r : e->roots()) ink.walk(*e, nullptr, *r, scene->name);
   }
   // What scripts write at run time: each level's label and question once it
-  // has opened (the question typed out in full).
-  for (int level = 1; level <= 32; ++level) {
+  // has opened (the question typed out in full), and the win dialog's
+  // why-it-was-right sentence of that level.
+  e->load_scene("gameplay");
+  e->run_frames(2);
+  const engine::SceneObject* levels = e->find_path("/Levels");
+  ASSERT_NE(levels, nullptr);
+  const int count = levels->child_count();
+  for (int level = 1; level <= count; ++level) {
     game::AppController::levelNum = level - 1;
     e->load_scene("gameplay");
-    e->run_frames(2);
     e->run_frames(60 * 6);
+    if (engine::SceneObject* win = e->find_path("/WinCanvas/Win")) win->set_active(true);
     for (const engine::SceneObject* r : e->roots())
       ink.walk(*e, nullptr, *r, "level " + std::to_string(level));
   }

@@ -124,7 +124,10 @@ HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
 
   port_ = s.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("test HTTP server: cannot bind 127.0.0.1");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  thread_ = std::thread([this] {
+    server_->listen_after_bind();
+    loop_ended_ = true;
+  });
   // The socket already listens, so clients can connect before the accept
   // loop runs; nothing to wait for.
 }
@@ -135,6 +138,9 @@ HttpServer::~HttpServer() {
     stopping_ = true;
   }
   cv_.notify_all();
+  // stop() does nothing until the accept loop runs: a test that ends before
+  // the server thread got there would join it forever.
+  while (!server_->is_running() && !loop_ended_) std::this_thread::yield();
   server_->stop();
   thread_.join();
 }

@@ -57,6 +57,7 @@ class HttpServer {
 
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
+  std::atomic<bool> loop_ended_{false};  // the accept loop has returned
   int port_ = 0;
   std::mutex mu_;
   std::condition_variable cv_;

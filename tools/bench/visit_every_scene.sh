@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Peak memory of the game after it has shown every scene of the build list
-# and every level: consent, splash, menu, selection, the 32 levels, more
-# games and the menu again. Prints the peak resident set size of each run
+# and every level: consent, splash, menu, selection, every level (as many
+# as assets/text/levels.json holds), more games and the menu again. Prints the peak resident set size of each run
 # as /usr/bin/time -v reports it.
 #
 #   tools/bench/visit_every_scene.sh [headless|window|both]     (default: both)
@@ -12,8 +12,9 @@
 #             takes no --script, so the driver cannot walk the window itself).
 #   window    the real window under Xvfb (started here when DISPLAY is unset),
 #             walked by synthetic mouse clicks (xdotool): consent, splash,
-#             menu, selection, each of the 32 levels from the selection screen
-#             and back, more games, the menu. Twice: with the renderer SDL
+#             menu, selection, each level from the selection screen (turning
+#             to the second page of the map for levels 33 on) and back, more
+#             games, the menu. Twice: with the renderer SDL
 #             picks (on Xvfb that is the GL one, i.e. Mesa's software GL) and
 #             with SDL's software frame buffer (no GL loaded). The clicks are at
 #             fixed pixels of the 1280x720 layout; the screenshots (xwd, as PNG)
@@ -28,7 +29,7 @@ MODE=${1:-both}
 BUILD=${BUILD:-build-measure}
 GAME=$BUILD/src/pocket-riddles
 OUT=${OUT:-$(mktemp -d /tmp/visit-every-scene-XXXXXX)}
-LEVELS=32
+LEVELS=$(grep -c '"id":' assets/text/levels.json)
 mkdir -p "$OUT"
 [ -x "$GAME" ] || { echo "no $GAME: build it first" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 2; }
@@ -145,9 +146,9 @@ close_ad() {  # the full-screen test ad's close box, when it is on screen
     click 1226 54 1
   fi
 }
-level_xy() {  # level number -> centre of its button on the selection screen
-  local i=$(($1 - 1))
-  echo $((167 + 135 * (i % 8))) $((217 + 125 * (i / 8)))
+level_xy() {  # level number -> centre of its button on its page of the selection screen
+  local i=$((($1 - 1) % 32))
+  echo $((167 + 135 * (i % 8))) $((187 + 122 * (i / 8)))
 }
 hwm() { sed -n 's/^VmHWM:\s*//p' "/proc/$1/status" 2>/dev/null; }
 
@@ -175,10 +176,13 @@ run_window() {  # label, extra environment for the game
   shot "$dir/shots/04-selection"; stages+=" selection=$(hwm "$game_pid")"
   local n
   for n in $(seq 1 $LEVELS); do
+    # The map opens at the page of the level played last: only level 33
+    # needs the arrow to the second page.
+    if [ "$n" = 33 ]; then click 1230 370 1; fi
     # shellcheck disable=SC2046
     click $(level_xy "$n") 2      # the level opens 0.5 s after the click
     shot "$dir/shots/$(printf 'level-%02d' "$n")"
-    case $n in 1 | 8 | 16 | 24 | 32) stages+=" level$n=$(hwm "$game_pid")" ;; esac
+    case $n in 1 | 16 | 32 | 48 | 64) stages+=" level$n=$(hwm "$game_pid")" ;; esac
     xdotool key Escape
     sleep 0.6                     # the leave dialog
     click 530 428 2.5             # its "yes": back to the selection screen

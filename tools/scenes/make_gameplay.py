@@ -162,6 +162,15 @@ def button(*calls):
     return {"type": "Button", "onClick": list(calls)}
 
 
+def touch_blocker():
+    """The components that keep an open dialog's touches from what lies beneath it, for its
+    full-screen shade (which also carries a Button, for the UI buttons behind). Presses reach
+    world colliders whether or not UI lies above them, so the shade also takes them with a
+    collider wider than any level's scroll range, on the top sorting layer (the renderer has
+    no sprite to draw)."""
+    return [{"type": "BoxCollider", "size": [10000, 10000]}, {"type": "SpriteRenderer", "sortingLayer": "Dialog"}]
+
+
 def animator(spec, rest, enabled=None):
     """An Animator with one state from a piece's compact `anim` spec.
     Position keys are offsets from `rest` (the local rest position)."""
@@ -349,7 +358,7 @@ class Level:
         close = call(panel, "SceneObject.SetActive", False)
         return obj("Hint", None, None, [obj("Panel", None, [
             {"type": "Canvas", "sortingOrder": 5}, {"type": "dialougeC"}], [
-            obj("Shade", [0, 0], [image(None, SHADE), button(close)], size=[4000, 4000]),
+            obj("Shade", [0, 0], [image(None, SHADE), button(close)] + touch_blocker(), size=[4000, 4000]),
             obj("Bg", [0, -22], [image("ui/panel.png")], size=[576, 432]),
             obj("Text", [0, -52], [text("", 40), {"type": "TypeWriterEffect", "StringText": self.words["hint"]},
                                    SPEAK], size=[500, 250]),
@@ -527,7 +536,7 @@ def hud():
 
 
 def dialog_back(size=(520, 380)):
-    return [obj("Shade", [0, 0], [image(None, SHADE)], size=[4000, 4000]),
+    return [obj("Shade", [0, 0], [image(None, SHADE), button()] + touch_blocker(), size=[4000, 4000]),
             obj("Panel", [0, 0], [image("ui/panel.png")], size=list(size))]
 
 
@@ -542,7 +551,7 @@ def win_dialog(ui_text, explanations):
             {"type": "DialogCheck", "completeDialouge": True, "stars": win + "/Stars"},
             {"type": "AudioSource", "clip": SOUNDS["win"]},
             {"type": "dialougeC"}, SPEAK], [
-            obj("Shade", [0, 0], [image(None, SHADE)], size=[4000, 4000]),
+            obj("Shade", [0, 0], [image(None, SHADE), button()] + touch_blocker(), size=[4000, 4000]),
             obj("Panel", [0, -40], [image("ui/panel.png")], size=[660, 480]),
             obj("Ribbon", [0, 186], [image("ui/ribbon.png")], size=[560, 122], children=[
                 obj("Title", [0, 10], [text(words(ui_text["win"]), 44, WHITE)], size=[480, 70])]),

@@ -48,7 +48,8 @@ Vec2 screen_point_of(Engine& e, SceneObject& o) {
 
 }  // namespace driver_words
 
-Driver::Driver(Engine& engine, std::ostream& out) : engine_(engine), out_(out) {
+Driver::Driver(Engine& engine, std::ostream& out, HeadlessOptions options)
+    : engine_(engine), backend_(engine, options), out_(out) {
   add_commands(input_commands());
   add_commands(query_commands());
   add_commands(service_commands());

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_backend.hpp"
+
 namespace engine {
 
 class Engine;
@@ -37,7 +39,7 @@ class Driver {
     void (*run)(Driver&, const Words&);
   };
 
-  Driver(Engine& engine, std::ostream& out);
+  Driver(Engine& engine, std::ostream& out, HeadlessOptions options = {});
   // Runs every line of `in`; returns the exit status (0, or 2 after an error).
   int run(std::istream& in);
   // Runs one line; false after `quit`. Throws DriverError.
@@ -46,6 +48,9 @@ class Driver {
   void add_command(const std::string& name, Handler h) { commands_[name] = std::move(h); }
   void add_commands(std::span<const Command> table);
   Engine& engine() { return engine_; }
+  // One frame of the headless backend (commands step only through this).
+  void step() { backend_.frame(); }
+  HeadlessBackend& backend() { return backend_; }
   void reply(const std::string& line);  // one answer line, flushed
   // The object at a PATH word (quoted or not); throws DriverError when missing.
   SceneObject& object_at(const std::string& path);
@@ -55,6 +60,7 @@ class Driver {
 
  private:
   Engine& engine_;
+  HeadlessBackend backend_;
   std::ostream& out_;
   std::map<std::string, Handler> commands_;
   int line_no_ = 0;

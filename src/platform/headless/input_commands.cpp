@@ -20,18 +20,18 @@ TouchPhase to_phase(const std::string& s) {
 }
 
 // Finger 0 down for one frame and up in the next.
-void tap_at(Engine& e, Vec2 p) {
-  e.input().set_finger(0, TouchPhase::Began, p);
-  e.step();
-  e.input().set_finger(0, TouchPhase::Ended, p);
-  e.step();
+void tap_at(Driver& d, Vec2 p) {
+  d.engine().input().set_finger(0, TouchPhase::Began, p);
+  d.step();
+  d.engine().input().set_finger(0, TouchPhase::Ended, p);
+  d.step();
 }
 
 void frames(Driver& d, const Words& w) {
   need(w, 1, "frames N");
   const int n = to_int(w[0], "N");
   if (n < 0) throw DriverError("N must not be negative");
-  d.engine().run_frames(n);
+  for (int i = 0; i < n; ++i) d.step();
 }
 
 void advance(Driver& d, const Words& w) {
@@ -39,7 +39,7 @@ void advance(Driver& d, const Words& w) {
   const float s = to_float(w[0], "SECONDS");
   if (s < 0) throw DriverError("SECONDS must not be negative");
   const double until = d.engine().time().unscaledTime + s - 1e-9;
-  while (d.engine().time().unscaledTime < until) d.engine().step();
+  while (d.engine().time().unscaledTime < until) d.step();
 }
 
 void touch(Driver& d, const Words& w) {
@@ -51,12 +51,12 @@ void touch(Driver& d, const Words& w) {
 
 void tap(Driver& d, const Words& w) {
   need(w, 2, "tap X Y");
-  tap_at(d.engine(), {to_float(w[0], "X"), to_float(w[1], "Y")});
+  tap_at(d, {to_float(w[0], "X"), to_float(w[1], "Y")});
 }
 
 void tap_object(Driver& d, const Words& w) {
   need(w, 1, "tap-object PATH");
-  tap_at(d.engine(), screen_point_of(d.engine(), d.object_at(w[0])));
+  tap_at(d, screen_point_of(d.engine(), d.object_at(w[0])));
 }
 
 void drag(Driver& d, const Words& w) {
@@ -67,14 +67,14 @@ void drag(Driver& d, const Words& w) {
   const int n = to_int(w[3], "N");
   if (n < 1) throw DriverError("N must be at least 1");
   e.input().set_finger(0, TouchPhase::Began, from);
-  e.step();
+  d.step();
   for (int i = 1; i <= n; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(n);
     e.input().set_finger(0, TouchPhase::Moved, from + (to - from) * t);
-    e.step();
+    d.step();
   }
   e.input().set_finger(0, TouchPhase::Ended, to);
-  e.step();
+  d.step();
 }
 
 void click(Driver& d, const Words& w) {

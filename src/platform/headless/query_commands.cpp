@@ -147,7 +147,7 @@ void log_lines(Driver& d, const Words& w) {
 void screenshot(Driver& d, const Words& w) {
   need(w, 1, "screenshot FILE");
   if (!d.engine().capture_screen) throw DriverError("this build has no renderer for screenshots");
-  const bool ok = d.engine().capture_screen(detail::unquote_text(w[0]));
+  const bool ok = d.backend().capture(detail::unquote_text(w[0]));
   d.reply(ok ? "ok" : "failed");
 }
 

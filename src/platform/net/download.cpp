@@ -431,6 +431,7 @@ std::shared_ptr<Download> Downloader::get(std::string url) {
   job->target = std::shared_ptr<Download>(new Download(url));
   job->url = std::move(url);
   job->limits = limits_;
+  longest_timeout_ms_ = std::max(longest_timeout_ms_, limits_.total_timeout_ms);
   auto handle = job->target;
   ++pending_;
 
@@ -478,6 +479,12 @@ void Downloader::deliver(Job& job, bool log_failure) {
 
 void Downloader::pump() {
   if (pending_ == 0) return;
+  if (settled_ && ready_.size() != pending_) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(longest_timeout_ms_ + 1000);
+    if (!wait_finished_until(deadline))
+      log().write("downloads: a transfer outlived its time limit; the frame goes on without it");
+  }
   for (auto& job : ready_) deliver(*job, true);
   ready_.clear();
   {
@@ -522,10 +529,14 @@ bool Downloader::wait_idle_for_tests(std::chrono::milliseconds timeout) {
   }
 }
 
-bool Downloader::wait_finished_for_tests(std::chrono::milliseconds timeout) {
+bool Downloader::wait_finished_until(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(worker_->mu);
-  return worker_->cv.wait_for(
-      lock, timeout, [this] { return worker_->finished.size() + ready_.size() == pending_; });
+  return worker_->cv.wait_until(
+      lock, deadline, [this] { return worker_->finished.size() + ready_.size() == pending_; });
+}
+
+bool Downloader::wait_finished_for_tests(std::chrono::milliseconds timeout) {
+  return wait_finished_until(std::chrono::steady_clock::now() + timeout);
 }
 
 std::string Download::text() const { return utf8_text(bytes_); }

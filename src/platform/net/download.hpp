@@ -83,6 +83,15 @@ class Downloader {
 
   // No request is waiting for pump() to report it.
   bool idle() const { return pending_ == 0; }
+
+  // Settled (headless runs, docs/driver.md): pump() first waits until every
+  // transfer started before it has finished, so a download started in one
+  // frame is reported in the next one, whatever the machine's speed. The
+  // wait is bounded by the limits (total_timeout_ms of every transfer, plus
+  // a second); past that, one log line and the frame goes on. Off (the
+  // default): transfers finish in real time and pump() never waits.
+  void set_settled(bool on) { settled_ = on; }
+  bool settled() const { return settled_; }
   // Applies to transfers started afterwards. Values that would lift a limit
   // altogether are replaced by the defaults, with a log line.
   void set_limits(DownloadLimits limits);
@@ -99,11 +108,16 @@ class Downloader {
   struct Worker;
 
   void deliver(Job& job, bool log_failure);
+  // Waits until every request handed to the worker has finished there (not
+  // yet delivered); false at the deadline.
+  bool wait_finished_until(std::chrono::steady_clock::time_point deadline);
   // Loads libcurl and starts the worker thread (the first http(s) request);
   // false, with worker_error_ set, when libcurl cannot be loaded.
   bool start_worker();
 
   DownloadLimits limits_;
+  bool settled_ = false;
+  long longest_timeout_ms_ = 0;   // of every transfer started: bounds a settled pump()'s wait
   std::size_t pending_ = 0;       // requests handed out and not yet reported by pump()
   std::filesystem::path assets_;  // canonical; empty when the folder is missing
   std::string worker_error_;      // why the worker could not start, once it failed

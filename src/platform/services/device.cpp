@@ -64,7 +64,8 @@ constexpr std::pair<const char*, Orientation> kOrientations[] = {
 // ignored would leave a test running on defaults it did not ask for.
 void only_keys(const json& obj, const std::string& where, std::initializer_list<const char*> keys) {
   if (!obj.is_object()) throw std::runtime_error(where + " must be an object");
-  for (const auto& [k, v] : obj.items()) {
+  for (const auto& item : obj.items()) {
+    const std::string& k = item.key();  // a named variable: lambdas capture no structured bindings
     if (std::none_of(keys.begin(), keys.end(), [&](const char* n) { return k == n; }))
       throw std::runtime_error("unknown key " + where + "." + k);
   }

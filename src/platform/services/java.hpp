@@ -56,9 +56,13 @@ class JavaObject {
   const std::string& class_name() const;  // throws on none
 
   // Instance method; throws JavaException on none, unknown method, bad args.
-  JavaValue call(const std::string& method, const JavaArgs& args = {}) const;
+  // (JavaValue is incomplete here, so no `= {}` default: the one-word forms
+  // are defined below it.)
+  JavaValue call(const std::string& method, const JavaArgs& args) const;
+  JavaValue call(const std::string& method) const;
   // Static method of the object's class.
-  JavaValue call_static(const std::string& method, const JavaArgs& args = {}) const;
+  JavaValue call_static(const std::string& method, const JavaArgs& args) const;
+  JavaValue call_static(const std::string& method) const;
   JavaValue get_static(const std::string& field) const;
 
   // The emulation's own state behind the object (nullptr on none or another type).
@@ -105,6 +109,11 @@ class JavaValue {
  private:
   std::variant<std::monostate, bool, std::int64_t, double, std::string, JavaObject> v_;
 };
+
+inline JavaValue JavaObject::call(const std::string& method) const { return call(method, {}); }
+inline JavaValue JavaObject::call_static(const std::string& method) const {
+  return call_static(method, {});
+}
 
 // A class looked up by name; throws JavaException when there is none.
 class JavaClass {

@@ -1,0 +1,29 @@
+#include "platform/headless/headless_backend.hpp"
+
+#include "platform/core/engine.hpp"
+#include "platform/core/log.hpp"
+#include "platform/net/download.hpp"
+#include "platform/services/services.hpp"
+
+namespace engine {
+
+HeadlessBackend::HeadlessBackend(Engine& e, HeadlessOptions opts) : engine_(e) {
+  engine_.services().downloads().set_settled(opts.settled_network);
+}
+
+bool HeadlessBackend::frame() {
+  engine_.step();
+  return true;
+}
+
+AudioBackend& HeadlessBackend::speaker() { return engine_.audio(); }
+
+bool HeadlessBackend::capture(const std::filesystem::path& png) {
+  if (!engine_.capture_screen) {
+    log().write("screenshot: this build has no renderer");
+    return false;
+  }
+  return engine_.capture_screen(png);
+}
+
+}  // namespace engine
