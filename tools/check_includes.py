@@ -22,13 +22,14 @@ SRC = ROOT / "src"
 
 # Folder -> folders it may include (besides itself). Platform folders are
 # named platform/<name>; "platform" alone is src/platform/api.hpp's level.
-PLATFORM_SERVICES = ["platform/core", "platform/net", "platform/prefs"]
+PLATFORM_SERVICES = ["platform/core", "platform/net", "platform/prefs", "platform/storage"]
 ALLOWED = {
     "platform/core": [],
     "platform/image": ["platform/core"],
     "platform/audio": ["platform/core"],
     "platform/prefs": ["platform/core"],
     "platform/net": ["platform/core"],
+    "platform/storage": ["platform/core"],
     "platform/scene": ["platform/core", "platform/image", "platform/audio"],
     "platform/services": PLATFORM_SERVICES,
     "platform/backend": ["platform/core", "platform/audio", "platform/image"],

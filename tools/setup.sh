@@ -5,7 +5,8 @@
 #
 #   tools/setup.sh play    what building and playing the game needs
 #   tools/setup.sh test    play + what the test suite needs
-#   tools/setup.sh ci      test + the benchmarks' libraries and clang
+#   tools/setup.sh web     what the browser build and its tests need
+#   tools/setup.sh ci      test + web + the benchmarks' libraries and clang
 #   tools/setup.sh         everything (same as ci)
 #
 # One variable per profile: a part of the project that needs another package
@@ -24,12 +25,19 @@ TEST_PACKAGES="libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth curl pyth
 # Benchmarks (compiled in CI) and the second compiler.
 CI_PACKAGES="libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev"
 
+# The browser build and its tests (tools/web/): the WebAssembly compiler,
+# Chromium to run it headless, and what building the C libraries from
+# Debian's source packages needs (dpkg-dev for apt-get source, tcl for
+# SQLite's one-file source). Also enables Debian's deb-src entries.
+WEB_PACKAGES="emscripten chromium dpkg-dev tcl"
+
 case "${1:-ci}" in
   play) PACKAGES="$PLAY_PACKAGES" ;;
   test) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES" ;;
-  ci | all) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES $CI_PACKAGES" ;;
+  web) PACKAGES="$WEB_PACKAGES" ;;
+  ci | all) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES $CI_PACKAGES $WEB_PACKAGES" ;;
   *)
-    echo "usage: tools/setup.sh [play|test|ci]" >&2
+    echo "usage: tools/setup.sh [play|test|web|ci]" >&2
     exit 2
     ;;
 esac

@@ -17,3 +17,5 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 ctest --test-dir "$BUILD" --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$JOBS}" --timeout 300
+# The browser build in headless Chromium (PR_SKIP_WEB=1 skips it).
+[ "${PR_SKIP_WEB:-0}" = 1 ] || JOBS=$JOBS ./tools/web/test.sh

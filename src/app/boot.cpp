@@ -19,6 +19,21 @@ fs::path default_assets_root() {
   return PR_SOURCE_ASSETS_DIR;
 }
 
+namespace {
+// Why a path given as a data file (scene, settings, build list) cannot be
+// read as one; empty when it is a regular file (links followed: the assets
+// are the game's own). A folder or FIFO read as a file would end the run in
+// an allocation failure or wait for ever.
+std::string not_a_data_file(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_type type = fs::status(file, ec).type();
+  if (type == fs::file_type::regular) return {};
+  if (type == fs::file_type::not_found) return file.string() + ": no such file";
+  if (type == fs::file_type::directory) return file.string() + ": is a folder, not a file";
+  return file.string() + ": is not a regular file";
+}
+}  // namespace
+
 std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
   register_game();
   engine::EngineConfig cfg;
@@ -43,20 +58,25 @@ std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
   try {
     std::shared_ptr<engine::BuildList> list;
     const fs::path build = cfg.assets_root / "build.json";
-    if (fs::exists(build)) {
+    std::error_code ec;
+    if (fs::exists(build, ec)) {
+      if (error = not_a_data_file(build); !error.empty()) return nullptr;
       list = engine::load_build_list(build, e->assets());
     } else {
       list = std::make_shared<engine::BuildList>();
     }
     fs::path settings = opts.settings ? *opts.settings : cfg.assets_root / "deployment.json";
-    if (opts.settings || fs::exists(settings))
+    if (opts.settings || fs::exists(settings, ec)) {
+      if (error = not_a_data_file(settings); !error.empty()) return nullptr;
       list->settings = engine::load_settings(settings, e->assets());
+    }
     e->set_build_list(list);
     if (opts.scene) {
       const int index = list->index_of(*opts.scene);
       if (index >= 0) {
         e->load_scene_now(list->scenes[static_cast<size_t>(index)]);
-      } else if (fs::exists(*opts.scene)) {
+      } else if (fs::exists(*opts.scene, ec)) {
+        if (error = not_a_data_file(*opts.scene); !error.empty()) return nullptr;
         e->load_scene_now(engine::parse_scene(*opts.scene, e->assets()));
       } else {
         error = "no scene named or at '" + *opts.scene + "'";
@@ -67,6 +87,11 @@ std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
     }
   } catch (const engine::SceneError& ex) {
     error = ex.what();
+    return nullptr;
+  } catch (const std::exception& ex) {
+    // Any other failure while reading the data is still the data's: an
+    // error line and status 2, never an abort.
+    error = std::string("cannot start: ") + ex.what();
     return nullptr;
   }
   return e;

@@ -1,7 +1,5 @@
 #include "app/demo.hpp"
 
-#include <stdlib.h>  // mkdtemp
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,12 +7,14 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "app/boot.hpp"
+#include "app/scratch_device.hpp"
 #include "level/game_play_manager.hpp"
 #include "level/level_controller.hpp"
 #include "navigation/accept_consent_btn.hpp"
@@ -75,13 +75,6 @@ std::string seconds_text(double s) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f s", s);
   return buf;
-}
-
-fs::path fresh_device_folder() {
-  std::string tmpl = (fs::temp_directory_path() / "pocket-riddles-demo-XXXXXX").string();
-  if (!mkdtemp(tmpl.data()))
-    throw DemoError("cannot make a device folder under " + fs::temp_directory_path().string());
-  return tmpl;
 }
 
 // The first component of type T, in scene order (surviving objects
@@ -321,14 +314,19 @@ int run_demo(const Options& given, std::ostream& out) {
   Options opts = given;
   opts.headless = true;
   opts.scene.reset();  // the game's own start: build index 0
-  fs::path device;
-  try {
-    device = opts.device_root ? *opts.device_root : fresh_device_folder();
-  } catch (const DemoError& ex) {
-    std::cerr << "pocket-riddles: " << ex.what() << '\n';
-    return 2;
+  // A folder the demo makes for itself goes at the end (its screenshots
+  // with it, unless --shots put them elsewhere or --keep-device keeps it).
+  std::optional<ScratchDevice> scratch;
+  if (!opts.device_root) {
+    std::string error;
+    scratch = ScratchDevice::make("pocket-riddles-demo", opts.keep_device, error);
+    if (!scratch) {
+      std::cerr << "pocket-riddles: " << error << '\n';
+      return 2;
+    }
+    opts.device_root = scratch->path();
   }
-  opts.device_root = device;
+  const fs::path device = *opts.device_root;
   const fs::path shots = opts.shots ? *opts.shots : device / "demo-screenshots";
   std::error_code ec;
   fs::create_directories(device, ec);
@@ -345,7 +343,9 @@ int run_demo(const Options& given, std::ostream& out) {
     if (*log_out) *log_out << line << '\n';
   });
 
-  out << "demo: device folder " << device.string() << "\n"
+  out << "demo: device folder " << device.string()
+      << (scratch && !opts.keep_device ? " (removed at the end; --keep-device keeps it)" : "")
+      << "\n"
       << "demo: screenshots in " << shots.string() << "\n"
       << "demo: game log in " << log_file.string() << std::endl;
   std::string error;

@@ -1,10 +1,12 @@
 // pocket-riddles: the game in a window, or headless under the driver.
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "app/boot.hpp"
 #include "app/demo.hpp"
 #include "app/promo_check.hpp"
+#include "app/scratch_device.hpp"
 #include "app/window.hpp"
 #include "platform/core/log.hpp"
 #include "platform/headless/driver.hpp"
@@ -26,19 +28,37 @@ int main(int argc, char** argv) {
     opts->demo = true;
   }
   if (opts->demo) return app::run_demo(*opts, std::cout);
-  engine::log().set_sink([](std::string_view l) { std::cerr << l << '\n'; });
+  const bool window = !opts->headless && !opts->script;
+  // A driver run without --device-root plays on a fresh phone, never on
+  // the player's own data; it goes when the run ends.
+  std::optional<app::ScratchDevice> scratch;
+  if (!window && !opts->device_root) {
+    std::string error;
+    scratch = app::ScratchDevice::make("pocket-riddles-headless", opts->keep_device, error);
+    if (!scratch) {
+      std::cerr << "error: " << error << '\n';
+      return 2;
+    }
+    opts->device_root = scratch->path();
+  }
+  if (window)
+    app::start_desktop_log(*opts);
+  else
+    engine::log().set_sink([](std::string_view l) { std::cerr << l << '\n'; });
   std::string error;
   auto engine = app::boot(*opts, error);
   if (!engine) {
     std::cerr << "error: " << error << '\n';
     return 2;
   }
-  if (!opts->headless && !opts->demo && !opts->script) return app::run_window(*engine, *opts);
+  if (window) return app::run_window(*engine, *opts);
   engine::Driver driver(*engine, std::cout,
                         engine::HeadlessOptions{.settled_network = !opts->free_network});
   if (opts->script && *opts->script != "-") {
-    std::ifstream in(*opts->script);
-    if (!in) {
+    std::error_code ec;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(*opts->script, ec)) in.open(*opts->script);
+    if (!in.is_open()) {
       std::cerr << "error: cannot read script " << *opts->script << '\n';
       return 2;
     }

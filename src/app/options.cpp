@@ -12,6 +12,7 @@ void print_usage() {
       << "usage: pocket-riddles [--headless|--demo] [--device-root DIR] [--settings FILE]\n"
          "                      [--assets DIR] [--scene NAME|FILE] [--fps N] [--size WxH]\n"
          "                      [--portrait] [--script FILE|-] [--shots DIR] [--free-network]\n"
+         "                      [--verbose] [--keep-device]\n"
          "       pocket-riddles promo-check ADDRESS [--device-root DIR]\n";
 }
 
@@ -42,6 +43,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
       o.free_network = true;
     else if (a == "--portrait")
       o.portrait = true;
+    else if (a == "--verbose")
+      o.verbose = true;
+    else if (a == "--keep-device")
+      o.keep_device = true;
     else if (a == "--device-root") {
       if (!(v = value("a folder"))) return {};
       o.device_root = v;

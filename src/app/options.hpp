@@ -11,6 +11,8 @@ struct Options {
   bool headless = false;
   bool demo = false;
   bool portrait = false;
+  bool verbose = false;       // window: every log line on the terminal, not only warnings
+  bool keep_device = false;   // driver, demo: keep the fresh device folder made for the run
   bool free_network = false;  // headless: downloads finish in real time (docs/driver.md)
   std::optional<std::filesystem::path> device_root;
   std::optional<std::filesystem::path> settings;

@@ -1,29 +1,44 @@
 #include "app/window.hpp"
 
-#include <fstream>
+#include <chrono>
 #include <iostream>
 #include <memory>
 
 #include "platform/backend/module.hpp"
 #include "platform/core/log.hpp"
+#include "platform/services/sandbox.hpp"
 #include "platform/services/services.hpp"
+#include "platform/storage/log_file.hpp"
 
 namespace app {
 
+void start_desktop_log(const Options& opts) {
+  namespace fs = std::filesystem;
+  const fs::path root = opts.device_root ? *opts.device_root : engine::Sandbox::default_root();
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  auto file = std::make_shared<engine::storage::LogFile>(root / "log.txt");
+  engine::log().set_level_sink(
+      [file, verbose = opts.verbose](engine::LogLevel level, std::string_view line) {
+        file->write(line);
+        if (verbose || level == engine::LogLevel::warning) std::cerr << line << '\n';
+      });
+  file->open();
+}
+
 int run_window(engine::Engine& e, const Options&) {
   std::string error;
+  const auto t0 = std::chrono::steady_clock::now();
   const engine::BackendModule* desktop = engine::backend_module("desktop", error);
+  const double load_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (!desktop) {
     std::cerr << "pocket-riddles: " << error << "; run with --headless\n";
     return 1;
   }
-  // The desktop keeps the log on stderr and in the sandbox, for reading after a session.
-  auto file =
-      std::make_shared<std::ofstream>(e.services().sandbox().root() / "log.txt", std::ios::app);
-  engine::log().set_sink([file](std::string_view line) {
-    std::cerr << line << '\n';
-    if (*file) *file << line << std::endl;
-  });
+  // Part of the time from start-up to the first frame on screen (docs/desktop.md).
+  engine::log().write("desktop: backend module and its libraries loaded in " +
+                      std::to_string(static_cast<int>(load_ms + 0.5)) + " ms");
   auto backend = desktop->open(e, engine::WindowRequest{}, error);
   if (!backend) {
     std::cerr << "pocket-riddles: " << error << "; run with --headless to play without a window\n";

@@ -5,6 +5,11 @@
 
 namespace app {
 
+// The window's log: every line to <device folder>/log.txt (rotated at
+// 1 MiB to log.txt.1), and to stderr only the warnings, unless --verbose.
+// Called before the game boots, so start-up lines land there too.
+void start_desktop_log(const Options& opts);
+
 // Plays the booted engine in a desktop window until it is closed. With no
 // display (or a build without the desktop backend) prints one line pointing
 // at --headless and returns 1.

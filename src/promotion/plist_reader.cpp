@@ -338,7 +338,7 @@ const std::string_view* PlistDict::find(std::string_view key) const {
 
 std::optional<PlistDict> read_plist(std::string_view xml, PlistError* error, PlistPieces* pieces) {
   PlistDict dict;
-  dict.text_ = std::make_unique_for_overwrite<char[]>(xml.size() + kPadding);
+  dict.text_ = std::unique_ptr<char[]>(new char[xml.size() + kPadding]);  // left uninitialised
   if (!xml.empty()) std::memcpy(dict.text_.get(), xml.data(), xml.size());
   // A '<' right after the text stops the scan below without a bounds test;
   // it is never part of the text the pieces are cut from.

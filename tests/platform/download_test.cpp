@@ -84,6 +84,8 @@ TEST_F(DownloadTest, EveryTransferEndsDoneWithItsOutcome) {
   auto reset = testsupport::RawPeer::reset_mid_body(40000, 4000);
   auto unsized_ok = testsupport::RawPeer::unsized_body(50000);
   auto unsized_over = testsupport::RawPeer::unsized_body(200000);
+  auto not_http = std::make_unique<testsupport::RawPeer>("SSH-2.0-OpenBanner\r\n\r\n",
+                                                         testsupport::RawPeer::End::close);
   auto peer = [](const std::unique_ptr<testsupport::RawPeer>& p) {
     return [&p](testsupport::HttpServer&, const fs::path&) { return p->url(); };
   };
@@ -170,7 +172,13 @@ TEST_F(DownloadTest, EveryTransferEndsDoneWithItsOutcome) {
       {"redirect to another scheme",
        path("/redirect?to=ftp://127.0.0.1/x"),
        {},
-       "refused",
+       "refused: redirect",
+       0,
+       std::string()},
+      {"an answer that is not HTTP is no redirect",
+       peer(not_http),
+       {},
+       "the server's answer is not HTTP",
        0,
        std::string()},
   };

@@ -459,6 +459,10 @@ struct FaultVfs {
   static inline long writes = 0;
   static inline long fail_from = std::numeric_limits<long>::max();
   static inline long fail_count = 0;
+  // Start-up faults: every xRead fails with an I/O error; the log's index
+  // (-shm) cannot be sized, as on a full disk.
+  static inline bool fail_reads = false;
+  static inline bool fail_index = false;
 
   struct File {
     sqlite3_file base;
@@ -470,7 +474,10 @@ struct FaultVfs {
     fail_from = writes + nth_write_from_now;
     fail_count = count;
   }
-  static void heal() { fail_count = 0; }
+  static void heal() {
+    fail_count = 0;
+    fail_reads = fail_index = false;
+  }
 
   static int write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
     ++writes;
@@ -499,6 +506,7 @@ struct FaultVfs {
     io.iVersion = 2;  // with shared memory (the log's index), without mmap
     io.xClose = [](sqlite3_file* f) { return under(f)->pMethods->xClose(under(f)); };
     io.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+      if (fail_reads) return SQLITE_IOERR_READ;
       return under(f)->pMethods->xRead(under(f), b, n, o);
     };
     io.xWrite = write;
@@ -522,6 +530,7 @@ struct FaultVfs {
       return under(f)->pMethods->xDeviceCharacteristics(under(f));
     };
     io.xShmMap = [](sqlite3_file* f, int pg, int sz, int ext, void volatile** p) {
+      if (fail_index) return SQLITE_IOERR_SHMSIZE;
       return under(f)->pMethods->xShmMap(under(f), pg, sz, ext, p);
     };
     io.xShmLock = [](sqlite3_file* f, int off, int n, int fl) {
@@ -606,6 +615,110 @@ TEST_F(PrefStoreTest, FailedDiskWritesAreLoggedAndTheStoreStaysWhole) {
     }
   }
   EXPECT_TRUE(corrupt_files(dir_).empty());
+}
+
+// A disk fault while opening says nothing about the file: it stays where it
+// is, this run goes on from what could be read, and the next start opens it.
+TEST_F(PrefStoreTest, DiskFaultsAtStartUpLeaveTheStoreInPlace) {
+  FaultVfs::install();
+  struct Case {
+    const char* name;
+    bool* fault;
+    int values_read;  // of the two stored
+  };
+  const Case cases[] = {{"every read fails (I/O error)", &FaultVfs::fail_reads, 0},
+                        {"the log's index cannot grow (full disk)", &FaultVfs::fail_index, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path db = dir_ / (std::string(c.name).substr(0, 5) + ".db");
+    {
+      PrefStore s(db);
+      s.set_int("coins", 45);
+      s.set_string("levels", "1,2,3");
+    }
+    const std::string bytes = read_file(db);
+    new_log_lines();
+    {
+      *c.fault = true;
+      PrefStore s(db, {.vfs = "prefs-fault"});
+      FaultVfs::heal();
+      EXPECT_FALSE(s.persistent());
+      EXPECT_EQ(s.get_int("coins", -1), c.values_read ? 45 : -1);
+      EXPECT_EQ(s.has_key("levels"), c.values_read == 2);
+      auto lines = new_log_lines();
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find("left as it is"), std::string::npos) << lines[0];
+      EXPECT_NE(lines[0].find(std::to_string(c.values_read) + " values read"), std::string::npos)
+          << lines[0];
+      s.set_int("coins", 60);  // kept in memory only
+      EXPECT_EQ(s.get_int("coins"), 60);
+    }
+    EXPECT_TRUE(corrupt_files(dir_).empty());
+    EXPECT_TRUE(read_file(db) == bytes) << "the file must be left as it was";
+    PrefStore next(db);
+    EXPECT_TRUE(next.persistent());
+    EXPECT_EQ(next.get_int("coins"), 45);
+    EXPECT_EQ(next.get_string("levels"), "1,2,3");
+    EXPECT_TRUE(new_log_lines().empty());
+  }
+}
+
+// The store's own paths are never followed as links, and what sits at a
+// companion's path (-wal, -shm) never gets a good store moved aside.
+TEST_F(PrefStoreTest, LinksAndStrayCompanionsAreRefusedWithoutMovingTheStore) {
+  struct Case {
+    const char* name;
+    const char* suffix;  // the path that is replaced
+    bool link;           // by a link to a file outside, else by a folder
+    int values_read;
+  };
+  const Case cases[] = {{"prefs.db is a link", "", true, 0},
+                        {"prefs.db-wal is a link", "-wal", true, 1},
+                        {"prefs.db-shm is a link", "-shm", true, 1},
+                        {"prefs.db-wal is a folder", "-wal", false, 1}};
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const Case& c = cases[n];
+    SCOPED_TRACE(c.name);
+    const fs::path case_dir = dir_ / std::to_string(n);
+    const fs::path db = case_dir / "prefs.db";
+    const fs::path outside = dir_ / ("outside" + std::to_string(n));
+    fs::create_directories(case_dir);
+    {
+      PrefStore s(db);
+      s.set_int("coins", 45);
+    }
+    const fs::path replaced = db.string() + c.suffix;
+    if (c.link) {
+      if (*c.suffix == '\0')
+        fs::rename(db, outside);  // the link leads to the player's store
+      else
+        write_file(outside, "not ours");
+      fs::remove(replaced);
+      fs::create_symlink(outside, replaced);
+    } else {
+      fs::create_directories(replaced / "inside");
+    }
+    const std::string outside_bytes = c.link ? read_file(outside) : std::string();
+    new_log_lines();
+    {
+      PrefStore s(db);
+      EXPECT_FALSE(s.persistent());
+      EXPECT_EQ(s.get_int("coins", -1), c.values_read ? 45 : -1);
+      s.set_int("coins", 99);
+      auto lines = new_log_lines();
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find(replaced.filename().string() + " is a"), std::string::npos)
+          << lines[0];
+    }
+    EXPECT_TRUE(corrupt_files(case_dir).empty());
+    if (c.link) {
+      EXPECT_TRUE(fs::is_symlink(replaced));
+      EXPECT_TRUE(read_file(outside) == outside_bytes) << "written through the link";
+      EXPECT_FALSE(fs::exists(outside.string() + "-wal"));
+    } else {
+      EXPECT_TRUE(fs::is_directory(replaced / "inside"));
+    }
+  }
 }
 
 }  // namespace

@@ -225,9 +225,10 @@ TEST_F(DeviceTest, ScoresAreStoredOnlyWhenSignedInAndSurviveARestart) {
   EXPECT_FALSE(w.services().leaderboard().is_authenticated()) << "each run signs in again";
 }
 
-TEST_F(DeviceTest, AnUnreadableReportsFileIsStartedAfresh) {
+TEST_F(DeviceTest, AnUnreadableReportsFileIsKeptAsideAndStartedAfresh) {
   World w(R"({"leaderboard": {"delay": 0}})");
-  servicestest::write_file(w.services().leaderboard().reports_file(), "{not json");
+  const auto file = w.services().leaderboard().reports_file();
+  servicestest::write_file(file, "{not json");
   auto& lb = w.services().leaderboard();
   lb.authenticate({});
   w.frames(1);
@@ -235,7 +236,16 @@ TEST_F(DeviceTest, AnUnreadableReportsFileIsStartedAfresh) {
   const auto reports = lb.reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].score, 5);
-  EXPECT_TRUE(engine::log().contains("leaderboard: "));
+  EXPECT_EQ(
+      servicestest::count_log_lines_containing("leaderboard: " + file.string() + " is unreadable"),
+      1);
+  int kept = 0;
+  for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
+    if (e.path().filename().string().starts_with("leaderboard.json.unreadable-")) {
+      ++kept;
+      EXPECT_EQ(servicestest::read_file(e.path()), "{not json");
+    }
+  EXPECT_EQ(kept, 1);
 }
 
 // --- opening URLs --------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/core/float_chars.hpp"
 #include "platform/scene/assets.hpp"
 #include "platform/scene/scene_file.hpp"
 
@@ -34,7 +35,7 @@ bool parse_int_text(std::string_view s, int& out) {
 
 bool parse_float_text(std::string_view s, float& out) {
   if (s.empty()) return false;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  auto r = float_from_chars(s.data(), s.data() + s.size(), out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 

@@ -200,7 +200,7 @@ void Engine::step_physics_and_animation(float dt) {
 }
 
 void Engine::resume(size_t index) {
-  const Routine::Handle h = routines_[index].handle;
+  Routine::Handle h = routines_[index].handle;  // resume() is non-const on some libraries
   routines_[index].running = true;
   ++resuming_;
   h.resume();

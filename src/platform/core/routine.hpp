@@ -13,11 +13,12 @@
 // scale 0 game time stands still, so waits hold. Deactivating or destroying
 // the owner's object ends the routine for good (its frame is destroyed, so
 // locals are released).
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <utility>
+
+#include "platform/core/coroutine_compat.hpp"
 
 namespace engine {
 
@@ -39,14 +40,14 @@ class Routine {
     WaitCondition wait;
     std::exception_ptr error;
     Routine get_return_object() {
-      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+      return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
     }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(Handle h) : h_(h) {}

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/float_chars.hpp"
 #include "platform/core/object.hpp"
 
 namespace engine {
@@ -9,7 +10,7 @@ namespace engine {
 std::string format_float(float f) {
   if (f == 0) f = 0;  // -0 prints as 0: it compares equal and reads as noise
   char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, f);
+  auto r = float_to_chars(buf, buf + sizeof buf, f);
   return std::string(buf, r.ptr);
 }
 

@@ -11,144 +11,18 @@
 #include <thread>
 
 #include "platform/core/log.hpp"
+#include "platform/net/address_rules.hpp"
 #include "platform/net/curl_api.hpp"
 
 namespace engine {
+
+using namespace net_rules;
 
 namespace {
 
 constexpr const char* kAllowedProtocols = "http,https";
 constexpr const char* kCancelled = "cancelled: downloader shut down";
-constexpr std::size_t kMaxUrlInLog = 200;
 constexpr std::size_t kMaxReasonLength = 64;
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
-
-// The scheme of an absolute address, lower-cased; empty when there is none.
-std::string scheme_of(std::string_view url) {
-  auto colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0) return {};
-  auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (!is_alpha(url[0])) return {};
-  std::string out;
-  for (char c : url.substr(0, colon)) {
-    bool ok = is_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    if (!ok) return {};
-    out.push_back(lower(c));
-  }
-  return out;
-}
-
-// Addresses go into log lines: shortened, and control characters shown as
-// '?' so that no address can split a line or forge another one.
-std::string for_log(std::string_view url) {
-  std::string out(url.substr(0, kMaxUrlInLog));
-  for (char& c : out) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) c = '?';
-  }
-  if (url.size() > kMaxUrlInLog) out += "...";
-  return out;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Resolves a file: address to a regular file inside `assets` (canonical).
-// Accepted forms: file:///abs/path, file://localhost/abs/path, file:/abs/path
-// and file:relative/path (relative to the assets folder); %XX escapes are
-// decoded. Returns nothing and sets `error` when the address is refused.
-std::optional<std::filesystem::path> resolve_asset(std::string_view url,
-                                                   const std::filesystem::path& assets,
-                                                   std::string& error) {
-  std::string_view rest = url.substr(5);  // after "file:"
-  if (rest.starts_with("//")) {
-    rest.remove_prefix(2);
-    auto slash = rest.find('/');
-    std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && !iequals(host, "localhost")) {
-      error = "refused: file: address names a host";
-      return std::nullopt;
-    }
-    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
-  }
-  if (rest.find_first_of("?#") != std::string_view::npos) {
-    error = "refused: file: address with a query or fragment";
-    return std::nullopt;
-  }
-  std::string decoded;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] != '%') {
-      decoded.push_back(rest[i]);
-      continue;
-    }
-    int hi = i + 2 < rest.size() ? hex_value(rest[i + 1]) : -1;
-    int lo = i + 2 < rest.size() ? hex_value(rest[i + 2]) : -1;
-    if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) {
-      error = "refused: file: address with a bad %-escape";
-      return std::nullopt;
-    }
-    decoded.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
-  }
-  if (decoded.empty()) {
-    error = "refused: file: address without a path";
-    return std::nullopt;
-  }
-  if (assets.empty()) {
-    error = "refused: file: address but the assets folder is missing";
-    return std::nullopt;
-  }
-  std::filesystem::path p(decoded);
-  if (p.is_relative()) p = assets / p;
-  std::error_code ec;
-  // Symbolic links and ".." are resolved before the check, so neither can
-  // lead out of the folder.
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(p, ec);
-  if (ec) {
-    error = "refused: file: address cannot be resolved (" + ec.message() + ")";
-    return std::nullopt;
-  }
-  auto in_root = std::mismatch(assets.begin(), assets.end(), resolved.begin(), resolved.end());
-  if (in_root.first != assets.end()) {
-    error = "refused: file: address resolves outside the assets folder";
-    return std::nullopt;
-  }
-  return resolved;
-}
-
-void read_asset(const std::filesystem::path& path, std::size_t max_body,
-                std::vector<std::uint8_t>& body, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = "file not found in the assets folder: " + path.filename().string();
-    return;
-  }
-  auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    error = "cannot read asset " + path.filename().string() + ": " + ec.message();
-    return;
-  }
-  if (size > max_body) {
-    error = "body larger than the limit of " + std::to_string(max_body) + " bytes";
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  body.resize(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(size))) {
-    body.clear();
-    error = "cannot read asset " + path.filename().string();
-  }
-}
 
 // The loaded library; only called once Worker::start() has loaded it.
 const CurlApi& curl() {
@@ -329,11 +203,17 @@ void Downloader::Worker::complete(CURL* easy, CURLcode result) {
       while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
         detail.remove_suffix(1);
       // The address itself was checked in get(), so an unsupported
-      // protocol can only come from a redirect.
-      job->error = result == CURLE_UNSUPPORTED_PROTOCOL
-                       ? "refused: redirect to a scheme other than http or https (" +
-                             std::string(detail) + ")"
-                       : std::string(detail);
+      // protocol after a redirect is the redirect's; without one it is an
+      // answer that is not HTTP at all (a garbage status line).
+      long redirects = 0;
+      curl().easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+      if (result == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0)
+        job->error =
+            "refused: redirect to a scheme other than http or https (" + std::string(detail) + ")";
+      else if (result == CURLE_UNSUPPORTED_PROTOCOL)
+        job->error = "the server's answer is not HTTP (" + std::string(detail) + ")";
+      else
+        job->error = std::string(detail);
     }
   }
   end_transfer(*job);
@@ -435,22 +315,14 @@ std::shared_ptr<Download> Downloader::get(std::string url) {
   auto handle = job->target;
   ++pending_;
 
-  std::string scheme = scheme_of(job->url);
-  bool blank = std::any_of(job->url.begin(), job->url.end(), [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u <= 0x20 || u == 0x7f;
-  });
-  if (blank) {
-    job->error = "refused: address contains a blank or control character";
-  } else if (scheme == "file") {
+  bool is_file = false;
+  job->error = refusal(job->url, is_file);
+  if (is_file && job->error.empty()) {
     // A bundled file is read at once, on this thread, without libcurl.
     if (auto path = resolve_asset(job->url, assets_, job->error))
       read_asset(*path, job->limits.max_body, job->body, job->error);
     ready_.push_back(std::move(job));
     return handle;
-  } else if (scheme != "http" && scheme != "https") {
-    job->error = scheme.empty() ? "refused: not an absolute address"
-                                : "refused: scheme \"" + scheme + "\" is not allowed";
   }
   if (job->error.empty() && !start_worker())
     job->error = "cannot start a transfer (" + worker_error_ + ")";
@@ -496,25 +368,6 @@ void Downloader::pump() {
   delivering_.clear();
 }
 
-void Downloader::set_limits(DownloadLimits l) {
-  const DownloadLimits defaults;
-  auto fix = [](long& value, long fallback, const char* name) {
-    log().write(std::string("downloads: ") + name + " " + std::to_string(value) +
-                " would lift the limit; using " + std::to_string(fallback));
-    value = fallback;
-  };
-  if (l.connect_timeout_ms <= 0)
-    fix(l.connect_timeout_ms, defaults.connect_timeout_ms, "connect_timeout_ms");
-  if (l.total_timeout_ms <= 0)
-    fix(l.total_timeout_ms, defaults.total_timeout_ms, "total_timeout_ms");
-  if (l.max_redirects < 0) fix(l.max_redirects, defaults.max_redirects, "max_redirects");
-  // A negative low-speed setting just switches that check off; the total
-  // time-out still bounds the transfer.
-  l.low_speed_bytes = std::max(0L, l.low_speed_bytes);
-  l.low_speed_seconds = std::max(0L, l.low_speed_seconds);
-  limits_ = l;
-}
-
 bool Downloader::wait_idle_for_tests(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
@@ -537,54 +390,6 @@ bool Downloader::wait_finished_until(std::chrono::steady_clock::time_point deadl
 
 bool Downloader::wait_finished_for_tests(std::chrono::milliseconds timeout) {
   return wait_finished_until(std::chrono::steady_clock::now() + timeout);
-}
-
-std::string Download::text() const { return utf8_text(bytes_); }
-
-std::string utf8_text(std::span<const std::uint8_t> in) {
-  std::size_t i = 0;
-  if (in.size() >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF) i = 3;
-  std::string out;
-  out.reserve(in.size() - i);
-  while (i < in.size()) {
-    std::uint8_t b = in[i];
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++i;
-      continue;
-    }
-    // Length and the allowed range of the second byte (RFC 3629 table),
-    // which rules out overlong forms, surrogates and values past U+10FFFF.
-    std::size_t len = 0;
-    std::uint8_t lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    }
-    std::size_t n = 1;  // bytes of a well-formed prefix
-    if (len != 0) {
-      while (n < len && i + n < in.size()) {
-        std::uint8_t c = in[i + n];
-        bool fits = n == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
-        if (!fits) break;
-        ++n;
-      }
-    }
-    if (len != 0 && n == len) {
-      out.append(reinterpret_cast<const char*>(in.data() + i), len);
-    } else {
-      out.append("\xEF\xBF\xBD");  // one U+FFFD per maximal ill-formed prefix
-    }
-    i += n;
-  }
-  return out;
 }
 
 }  // namespace engine

@@ -96,6 +96,7 @@ struct PrefStore::Impl {
   sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
   bool dir_synced = false;
+  bool main_is_link = false;
   std::unordered_map<std::string, PrefValue, KeyHash, std::equal_to<>> cache;
   // Keys whose last disk write failed; save() and the destructor retry them.
   std::unordered_set<std::string, KeyHash, std::equal_to<>> pending;
@@ -108,17 +109,17 @@ struct PrefStore::Impl {
            std::to_string(sqlite3_extended_errcode(db)) + ")";
   }
 
+  // Only a file that SQLite itself finds damaged or foreign is bad; every
+  // other failure (I/O error, full disk, permissions, a lock, no memory)
+  // says nothing about the file, which is then left for the next start.
   OpenResult failure(int rc, std::string_view what) const {
     std::string reason = std::string(what) + ": " + sqlite_error();
     switch (rc & 0xff) {
-      case SQLITE_BUSY:
-      case SQLITE_LOCKED:
-      case SQLITE_NOMEM:
-      case SQLITE_INTERRUPT:
-      case SQLITE_FULL:
-        return {Open::leave_file, std::move(reason)};
-      default:
+      case SQLITE_CORRUPT:
+      case SQLITE_NOTADB:
         return {Open::bad_file, std::move(reason)};
+      default:
+        return {Open::leave_file, std::move(reason)};
     }
   }
 
@@ -246,20 +247,46 @@ struct PrefStore::Impl {
     return result;
   }
 
+  // What sits at the store's own paths, before SQLite opens anything: a
+  // link (which SQLite would follow, writing outside the device folder) is
+  // refused; a folder or FIFO at the main path is no database (moved
+  // aside); one at a companion's path says nothing about the main file.
+  OpenResult check_paths() {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+      const fs::path p = with_suffix(path, suffix);
+      std::error_code ec;
+      const fs::file_type type = fs::symlink_status(p, ec).type();
+      if (type == fs::file_type::not_found || type == fs::file_type::regular) continue;
+      const std::string what = p.filename().string() + " is " +
+                               (type == fs::file_type::symlink     ? "a symbolic link"
+                                : type == fs::file_type::directory ? "a folder"
+                                                                   : "not a regular file");
+      const bool is_main = *suffix == '\0';
+      if (type == fs::file_type::symlink) {
+        main_is_link = is_main;
+        return {Open::leave_file, what + ", not followed"};
+      }
+      return {is_main ? Open::bad_file : Open::leave_file, what};
+    }
+    return {Open::ok, {}};
+  }
+
   OpenResult open_file() {
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    if (OpenResult r = check_paths(); r.kind != Open::ok) return r;
 
-    int rc = sqlite3_open_v2(path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             options.vfs.empty() ? nullptr : options.vfs.c_str());
+    int rc = sqlite3_open_v2(
+        path.c_str(), &db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+        options.vfs.empty() ? nullptr : options.vfs.c_str());
     if (rc != SQLITE_OK) return failure(rc, "cannot open");
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 250);
     // Closing a rejected file must not fold its log into it: it is kept as
     // found. Turned back on once the file is accepted.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (sqlite3_db_readonly(db, "main") == 1) return {Open::bad_file, "file is read-only"};
+    if (sqlite3_db_readonly(db, "main") == 1) return {Open::leave_file, "file is read-only"};
 
     int app_id = 0, version = 0, objects = 0;
     if ((rc = query_int("PRAGMA application_id", &app_id)) != SQLITE_OK ||
@@ -310,11 +337,52 @@ struct PrefStore::Impl {
     return {target, {}};
   }
 
+  // After a failure that leaves the file alone: reads what the file holds,
+  // without writing anything (an immutable, read-only connection: no lock,
+  // no log, no index file), so this run starts from the player's values.
+  // Returns how many values were read; the cache stays empty on any fault.
+  size_t read_copy() {
+    if (main_is_link || !path_exists(path)) return 0;
+    std::string uri = "file:";
+    for (char c : path.string()) {
+      if (c == '%' || c == '?' || c == '#') {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        uri += '%';
+        uri += kHex[static_cast<unsigned char>(c) >> 4];
+        uri += kHex[c & 0xf];
+      } else {
+        uri += c;
+      }
+    }
+    uri += "?immutable=1";
+    int rc = sqlite3_open_v2(
+        uri.c_str(), &db,
+        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+        options.vfs.empty() ? nullptr : options.vfs.c_str());
+    int app_id = 0, version = 0, objects = 0;
+    bool ok = rc == SQLITE_OK && query_int("PRAGMA application_id", &app_id) == SQLITE_OK &&
+              query_int("PRAGMA user_version", &version) == SQLITE_OK &&
+              query_int("SELECT count(*) FROM sqlite_schema", &objects) == SQLITE_OK &&
+              check_existing(app_id, version, objects).kind == Open::ok &&
+              load_rows().kind == Open::ok;
+    close_db();
+    if (!ok) cache.clear();
+    return cache.size();
+  }
+
   void open() {
     OpenResult r = open_file();
     if (r.kind == Open::ok) return;
     close_db();
     cache.clear();
+
+    if (r.kind == Open::leave_file) {
+      const size_t values = read_copy();
+      log().write("prefs: cannot open " + path.string() + " (" + r.reason +
+                  "); the file is left as it is and this run keeps preferences in memory only (" +
+                  std::to_string(values) + " values read from it)");
+      return;
+    }
 
     if (r.kind == Open::bad_file) {
       bool existed = path_exists(path) || path_exists(with_suffix(path, "-wal"));

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/core/float_chars.hpp"
+
 namespace engine::json {
 
 namespace {
@@ -176,7 +178,7 @@ class Parser {
       node.number = static_cast<double>(mantissa) / kPow10[fraction];
       if (negative) node.number = -node.number;
     } else {
-      auto r = std::from_chars(b, e, node.number);
+      auto r = float_from_chars(b, e, node.number);
       if (r.ec == std::errc::result_out_of_range) fail_at(start, "number out of range");
       if (r.ec != std::errc() || r.ptr != e) fail_at(start, "malformed number");
     }

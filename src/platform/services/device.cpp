@@ -1,13 +1,12 @@
 #include "platform/services/device.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/core/log.hpp"
+#include "platform/storage/data_file.hpp"
 
 namespace engine {
 
@@ -52,6 +51,10 @@ void DeviceConfig::set_fill(AdKind k, bool on) {
 }
 
 namespace {
+
+// device.json is a handful of settings and a package list: a megabyte is
+// thousands of packages.
+constexpr std::size_t kMaxDeviceFileBytes = 1u << 20;
 
 constexpr std::pair<const char*, Orientation> kOrientations[] = {
     {"portrait", Orientation::Portrait},
@@ -190,17 +193,15 @@ DeviceConfig parse_device_config(const std::string& json_text, const std::string
 DeviceConfig load_device_config(const std::filesystem::path& file, const std::string& own_package) {
   DeviceConfig defaults;
   defaults.packages.push_back({own_package, true});
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return defaults;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    log().write("device: cannot read " + file.string() + "; using the default device");
+  const storage::ReadResult r = storage::read_data_file(file, kMaxDeviceFileBytes);
+  if (r.missing()) return defaults;
+  if (!r.ok()) {
+    log().write("device: cannot read " + file.string() + " (" + r.reason +
+                "); using the default device");
     return defaults;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   try {
-    return parse_device_config(text.str(), own_package);
+    return parse_device_config(r.bytes, own_package);
   } catch (const std::exception& e) {
     log().write("device: " + file.string() + " is malformed (" + e.what() +
                 "); using the default device");

@@ -54,7 +54,8 @@ struct DeviceConfig {
 
 // Parses device.json text; throws std::runtime_error naming the problem.
 DeviceConfig parse_device_config(const std::string& json_text, const std::string& own_package);
-// Reads the file: missing -> defaults; malformed -> one log line, defaults.
+// Reads the file: missing -> defaults; malformed, or not a regular file of at
+// most 1 MiB (a FIFO, a link, a device), or unreadable -> one log line, defaults.
 DeviceConfig load_device_config(const std::filesystem::path& file, const std::string& own_package);
 
 // "portrait", "portrait-upside-down", "landscape-left", "landscape-right";

@@ -1,12 +1,12 @@
 #include "platform/services/leaderboard.hpp"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <optional>
 
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/services/event_queue.hpp"
+#include "platform/storage/data_file.hpp"
 
 namespace engine {
 
@@ -18,16 +18,20 @@ double clock_now() {
   return e ? e->time().unscaledTime : 0.0;
 }
 
-json read_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return json::object();
-  std::ostringstream text;
-  text << in.rdbuf();
-  json doc = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+// The stored reports document; a missing file is an empty one. Nothing
+// (with the reason) when the file is there but cannot be used.
+std::optional<json> read_reports(const std::filesystem::path& file, std::string& why) {
+  const storage::ReadResult r = storage::read_data_file(file);
+  if (r.missing()) return json{{"reports", json::array()}};
+  if (!r.ok()) {
+    why = r.reason;
+    return std::nullopt;
+  }
+  json doc = json::parse(r.bytes, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("reports") ||
       !doc["reports"].is_array()) {
-    log().write("leaderboard: " + file.string() + " is unreadable; starting a new list");
-    return json::object();
+    why = "not a {\"reports\": [...]} document";
+    return std::nullopt;
   }
   return doc;
 }
@@ -77,33 +81,26 @@ void Leaderboard::report_score(std::int64_t score, const std::string& board,
 }
 
 bool Leaderboard::append(const ScoreReport& r) {
-  json doc = read_file(file_);
-  if (!doc.contains("reports")) doc["reports"] = json::array();
-  doc["reports"].push_back({{"board", r.board}, {"score", r.score}, {"account", r.account}});
-  // Written beside and renamed over, so a crash leaves the old list or the new one.
-  const std::filesystem::path tmp = file_.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << doc.dump(2) << '\n';
-    if (!out) {
-      log().write("leaderboard: cannot write " + tmp.string());
-      return false;
-    }
+  std::string why;
+  std::optional<json> doc = read_reports(file_, why);
+  if (!doc) {
+    // Kept under another name: written over, every earlier report would be lost.
+    if (!storage::set_aside(file_, "leaderboard", why)) return false;
+    doc = json{{"reports", json::array()}};
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, file_, ec);
-  if (ec) {
-    log().write("leaderboard: cannot write " + file_.string() + ": " + ec.message());
-    return false;
-  }
-  return true;
+  (*doc)["reports"].push_back({{"board", r.board}, {"score", r.score}, {"account", r.account}});
+  return storage::replace_file(file_, doc->dump(2) + "\n", "leaderboard");
 }
 
 std::vector<ScoreReport> Leaderboard::reports() const {
   std::vector<ScoreReport> out;
-  const json doc = read_file(file_);
-  if (!doc.contains("reports")) return out;
-  for (const auto& r : doc["reports"]) {
+  std::string why;
+  const std::optional<json> doc = read_reports(file_, why);
+  if (!doc) {
+    log().write("leaderboard: " + file_.string() + " is unreadable (" + why + ")");
+    return out;
+  }
+  for (const auto& r : (*doc)["reports"]) {
     if (!r.is_object() || !r.contains("board") || !r.contains("score") || !r["board"].is_string() ||
         !r["score"].is_number_integer())
       continue;

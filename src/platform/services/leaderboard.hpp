@@ -31,7 +31,10 @@ class Leaderboard {
   // A call while already signed in answers true in the next frame.
   void authenticate(std::function<void(bool success)> done);
   // Stores the report when signed in (`done(true)`); otherwise `done(false)`
-  // and nothing is stored. `done` may be empty.
+  // and nothing is stored. `done` may be empty. The file is rewritten whole
+  // through storage::replace_file; a failed write answers false with one log
+  // line. A file that cannot be read back is moved aside (never written
+  // over, so no earlier report is lost) and a new list starts.
   void report_score(std::int64_t score, const std::string& board,
                     std::function<void(bool success)> done = {});
 

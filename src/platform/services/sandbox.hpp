@@ -6,6 +6,10 @@
 //   <root>/prefs.db                        the preference store
 //   <root>/leaderboard.json                stored score reports
 //   <root>/opened-urls.txt                 every URL the game opened
+//   <root>/log.txt                         the desktop's log (and log.txt.1)
+// At start, unfinished files that an interrupted write left behind
+// (screenshots "*.png.part" in the camera roll or the data folder, the data
+// files' temporary copies) are removed, with one log line.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +35,7 @@ class Sandbox {
   static std::filesystem::path default_root();
 
  private:
+  void remove_leftovers() const;
   std::filesystem::path root_;
   std::string package_;
 };

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 
 #include "platform/core/log.hpp"
+#include "platform/storage/data_file.hpp"
 
 extern char** environ;
 
@@ -69,9 +69,7 @@ bool UrlOpener::open_url(std::string_view url) {
   log().write(
       std::string(kind == Kind::StorePage ? "url: opened store page " : "url: opened web page ") +
       u);
-  std::ofstream out(file_, std::ios::app | std::ios::binary);
-  out << u << '\n';
-  if (!out) log().write("url: cannot record in " + file_.string());
+  storage::append_to_file(file_, u + '\n', "url");  // logs its own line on failure
   if (desktop_ && kind == Kind::Web) {
     if (safe_for_desktop(u)) {
       hand_to_desktop(u);

@@ -1,0 +1,181 @@
+// The browser's transport for Downloader (download.hpp): http(s) through the
+// page's fetch (emscripten's XHR-based fetch, asynchronous, on the main
+// thread), file: addresses read from the bundled assets in the page's file
+// system. Results are queued by the browser's callbacks and delivered by
+// pump(), as on the host.
+//
+// Limits the browser lets a page set: the total time-out (XHR timeout) and
+// the body size (checked on each progress event, the transfer is aborted past
+// it). The browser follows redirects itself, its own limit applies (about
+// 20), and connection time-outs and the low-speed check are the browser's.
+#include <emscripten/fetch.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/core/log.hpp"
+#include "platform/net/address_rules.hpp"
+#include "platform/net/download.hpp"
+
+namespace engine {
+
+using namespace net_rules;
+
+struct Downloader::Job {
+  std::shared_ptr<Download> target;
+  std::string url;
+  DownloadLimits limits;
+  bool is_file = false;
+  std::vector<std::uint8_t> body;
+  std::string error;
+  long status = 0;
+  Downloader* owner = nullptr;
+  emscripten_fetch_t* fetch = nullptr;
+  bool over_limit = false;
+};
+
+struct Downloader::Worker {
+  std::vector<std::unique_ptr<Job>> active;    // fetches in flight
+  std::vector<std::unique_ptr<Job>> finished;  // waiting for pump()
+
+  void finish(Job* job) {
+    auto it = std::find_if(active.begin(), active.end(), [job](auto& j) { return j.get() == job; });
+    if (it == active.end()) return;
+    finished.push_back(std::move(*it));
+    active.erase(it);
+  }
+};
+
+Downloader::Downloader(std::filesystem::path assets_root, DownloadLimits limits) {
+  set_limits(limits);
+  worker_ = std::make_unique<Worker>();
+  std::error_code ec;
+  auto root = std::filesystem::canonical(assets_root, ec);
+  if (!ec && std::filesystem::is_directory(root, ec)) {
+    assets_ = root;
+  } else {
+    log().write("downloads: assets folder " + assets_root.string() +
+                " not found; file: addresses will be refused");
+  }
+}
+
+Downloader::~Downloader() {
+  for (auto& job : worker_->active) {
+    emscripten_fetch_close(job->fetch);  // no callback runs after close
+    job->error = "cancelled: downloader shut down";
+    deliver(*job, false);
+  }
+  for (auto& job : ready_) deliver(*job, false);
+  for (auto& job : worker_->finished) deliver(*job, false);
+}
+
+std::shared_ptr<Download> Downloader::get(std::string url) {
+  auto job = std::make_unique<Job>();
+  job->target = std::shared_ptr<Download>(new Download(url));
+  job->url = std::move(url);
+  job->limits = limits_;
+  job->owner = this;
+  auto handle = job->target;
+  ++pending_;
+  bool is_file = false;
+  job->error = refusal(job->url, is_file);
+  if (is_file && job->error.empty()) {
+    if (auto path = resolve_asset(job->url, assets_, job->error))
+      read_asset(*path, job->limits.max_body, job->body, job->error);
+  }
+  if (is_file || !job->error.empty()) {
+    ready_.push_back(std::move(job));  // reported at the next pump(), as on the host
+    return handle;
+  }
+  emscripten_fetch_attr_t attr;
+  emscripten_fetch_attr_init(&attr);
+  std::strcpy(attr.requestMethod, "GET");
+  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+  attr.timeoutMSecs = static_cast<unsigned long>(job->limits.total_timeout_ms);
+  attr.userData = job.get();
+  attr.onsuccess = [](emscripten_fetch_t* f) {
+    Job* j = static_cast<Job*>(f->userData);
+    j->status = f->status;
+    j->body.assign(f->data, f->data + f->numBytes);
+    if (j->body.size() > j->limits.max_body) {
+      j->body.clear();
+      j->error = "body larger than the limit of " + std::to_string(j->limits.max_body) + " bytes";
+    } else if (f->status < 200 || f->status > 299) {
+      j->error = "HTTP " + std::to_string(f->status) + " " + for_log(f->statusText);
+    }
+    j->fetch = nullptr;
+    emscripten_fetch_close(f);
+    j->owner->worker_->finish(j);
+  };
+  attr.onerror = [](emscripten_fetch_t* f) {
+    Job* j = static_cast<Job*>(f->userData);
+    j->status = f->status;
+    if (j->over_limit) {
+      j->error = "body larger than the limit of " + std::to_string(j->limits.max_body) + " bytes";
+    } else if (f->status >= 300) {
+      j->body.assign(f->data, f->data + f->numBytes);
+      j->error = "HTTP " + std::to_string(f->status) + " " + for_log(f->statusText);
+    } else {
+      // Status 0: the browser refused or lost the transfer (network, CORS, time-out).
+      j->status = 0;
+      j->error = "transfer failed (network, cross-origin refusal or time-out)";
+    }
+    j->fetch = nullptr;
+    emscripten_fetch_close(f);
+    j->owner->worker_->finish(j);
+  };
+  attr.onprogress = [](emscripten_fetch_t* f) {
+    Job* j = static_cast<Job*>(f->userData);
+    const std::uint64_t seen = std::max(f->totalBytes, f->dataOffset + f->numBytes);
+    if (seen > j->limits.max_body && !j->over_limit) {
+      j->over_limit = true;
+      j->status = 0;
+      emscripten_fetch_close(f);  // aborts; no further callbacks
+      j->fetch = nullptr;
+      j->error = "body larger than the limit of " + std::to_string(j->limits.max_body) + " bytes";
+      j->owner->worker_->finish(j);
+    }
+  };
+  Job* raw = job.get();
+  worker_->active.push_back(std::move(job));
+  raw->fetch = emscripten_fetch(&attr, raw->url.c_str());
+  return handle;
+}
+
+void Downloader::deliver(Job& job, bool log_failure) {
+  Download& d = *job.target;
+  d.bytes_ = std::move(job.body);
+  d.error_ = std::move(job.error);
+  d.status_ = job.status;
+  d.done_ = true;
+  --pending_;
+  if (log_failure && !d.error_.empty())
+    log().write("download " + for_log(d.url_) + ": " + d.error_);
+}
+
+void Downloader::pump() {
+  if (pending_ == 0) return;
+  for (auto& job : ready_) deliver(*job, true);
+  ready_.clear();
+  if (worker_->finished.empty()) return;
+  delivering_.swap(worker_->finished);
+  for (auto& job : delivering_) deliver(*job, true);
+  delivering_.clear();
+}
+
+// The browser's fetch needs no worker to start.
+bool Downloader::start_worker() { return true; }
+
+// The browser delivers results only between frames, so a blocking wait could
+// never see one: the test helpers report what is there now.
+bool Downloader::wait_idle_for_tests(std::chrono::milliseconds) {
+  pump();
+  return idle();
+}
+
+bool Downloader::wait_finished_for_tests(std::chrono::milliseconds) {
+  return worker_->active.empty();
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#include "platform/web/web_backend.hpp"
+
+#include <emscripten/emscripten.h>
+
+#include "platform/core/engine.hpp"
+#include "platform/sdl/desktop.hpp"
+#include "platform/sdl/software_frame.hpp"
+
+namespace engine {
+
+WebBackend::WebBackend(Engine& e, std::unique_ptr<Desktop> desktop)
+    : engine_(e), desktop_(std::move(desktop)) {}
+WebBackend::~WebBackend() = default;
+
+std::unique_ptr<WebBackend> WebBackend::open(Engine& e, std::string& error) {
+  auto desktop = Desktop::open(e, DesktopOptions{}, error);
+  if (!desktop) return nullptr;
+  return std::unique_ptr<WebBackend>(new WebBackend(e, std::move(desktop)));
+}
+
+bool WebBackend::frame() {
+  // No pacing wait: the browser calls once per display refresh, and a wait
+  // inside the callback would spin the page's only thread.
+  if (!running_) return true;
+  const double start = emscripten_get_now();
+  const bool more = desktop_->frame(false);
+  busy_ms_ += emscripten_get_now() - start;
+  ++frames_;
+  return more;
+}
+
+double WebBackend::take_mean_frame_ms() {
+  const double mean = frames_ ? busy_ms_ / frames_ : 0;
+  busy_ms_ = 0;
+  frames_ = 0;
+  return mean;
+}
+
+int WebBackend::run() {
+  emscripten_set_main_loop_arg(
+      [](void* self) {
+        if (!static_cast<WebBackend*>(self)->frame()) emscripten_cancel_main_loop();
+      },
+      this, 0, false);  // 0 fps: the display's refresh paces the frames
+  return 0;
+}
+
+AudioBackend& WebBackend::speaker() { return engine_.audio(); }
+
+bool WebBackend::capture(const std::filesystem::path& png) {
+  SoftwareFrame frame;
+  return frame.write_png(engine_, png);
+}
+
+void WebBackend::back_key() {
+  desktop_->push_key(Desktop::Key::Back, true);
+  desktop_->push_key(Desktop::Key::Back, false);
+}
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+// The game in a browser page (docs/web.md). The page (web/page/) reaches the
+// running game through three exported calls:
+//   pr_driver(line)      one headless-driver line on the running game; its answer line
+//   pr_back_key()        the browser's back gesture, as the phone's back key
+//   pr_frame_ms()        mean page time per frame since the last call (ms)
+//   pr_set_running(on)   0 stops the frame loop's game steps (a test then steps the
+//                        game itself with the driver's "frames N"); drawing goes on
+#include <emscripten/emscripten.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/boot.hpp"
+#include "app/options.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/log.hpp"
+#include "platform/headless/driver.hpp"
+#include "platform/web/web_backend.hpp"
+
+namespace {
+
+struct Page {
+  std::unique_ptr<engine::Engine> engine;
+  std::unique_ptr<engine::WebBackend> backend;
+  std::ostringstream answers;
+  std::unique_ptr<engine::Driver> driver;
+  std::string last_answer;
+};
+
+Page* page = nullptr;  // lives as long as the page
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* pr_driver(const char* line) {
+  if (!page || !page->driver) return "error: the game has not started";
+  page->answers.str({});
+  try {
+    if (!page->driver->execute(line)) page->answers << "ok\n";
+  } catch (const std::exception& ex) {
+    page->answers << "error: " << ex.what() << '\n';
+  }
+  page->last_answer = page->answers.str();
+  while (!page->last_answer.empty() && page->last_answer.back() == '\n')
+    page->last_answer.pop_back();
+  return page->last_answer.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void pr_back_key() {
+  if (page && page->backend) page->backend->back_key();
+}
+
+EMSCRIPTEN_KEEPALIVE double pr_frame_ms() {
+  return page && page->backend ? page->backend->take_mean_frame_ms() : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void pr_set_running(int on) {
+  if (page && page->backend) page->backend->set_running(on != 0);
+}
+}
+
+int main() {
+  engine::log().set_sink([](std::string_view line) { std::cerr << line << '\n'; });
+  app::Options opts;
+  opts.device_root = "/device";  // mounted on browser storage by web/storage.js
+  std::string error;
+  page = new Page;
+  page->engine = app::boot(opts, error);
+  if (!page->engine) {
+    std::cerr << "error: " << error << '\n';
+    return 2;
+  }
+  page->backend = engine::WebBackend::open(*page->engine, error);
+  if (!page->backend) {
+    std::cerr << "pocket-riddles: " << error << '\n';
+    return 1;
+  }
+  page->driver = std::make_unique<engine::Driver>(*page->engine, page->answers);
+  return page->backend->run();
+}

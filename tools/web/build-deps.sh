@@ -1,0 +1,91 @@
+#!/bin/sh
+# Builds the C libraries the browser build links (SDL2, SDL2_ttf with
+# FreeType, SDL2_mixer with its own Ogg Vorbis decoder, zlib, libpng,
+# libjpeg-turbo, SQLite) for WebAssembly from Debian's source packages, into
+# $WEB_DEPS/prefix. Emscripten's own ports would need the network; these are
+# the same library versions the desktop build links. About 2 minutes of CPU,
+# once: a finished prefix is reused (delete its stamp file to rebuild).
+set -eu
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+DEPS=${WEB_DEPS:-$ROOT/build-web-deps}
+PREFIX=$DEPS/prefix
+STAMP=$PREFIX/.built-v1
+JOBS=${JOBS:-4}
+export NODE_PATH=/usr/share/nodejs  # emscripten's tools need Debian's node modules
+[ -f "$STAMP" ] && exit 0
+
+# apt-get source needs Debian's source entries; a fresh Debian 12 has only the binary ones.
+if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+    "Suites: bookworm bookworm-updates" "Components: main" \
+    "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+    $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+  $SUDO apt-get update -q >/dev/null
+fi
+
+mkdir -p "$DEPS/src" "$DEPS/b" "$PREFIX"
+cd "$DEPS/src"
+for pkg in libsdl2 libsdl2-ttf libsdl2-mixer freetype zlib libpng1.6 libjpeg-turbo sqlite3; do
+  # Unpacked source folders are named <package>-<version>.
+  ls -d "$pkg"-[0-9]* >/dev/null 2>&1 || apt-get source -q "$pkg" >/dev/null
+done
+src() { ls -d "$DEPS/src/$1"-[0-9]* | head -n 1; }
+
+cm() {  # cm NAME SOURCE [cmake options]: configure, build and install one library
+  name=$1 source=$2
+  shift 2
+  emcmake cmake -S "$source" -B "$DEPS/b/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" \
+    -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@" >"$DEPS/b/$name.log" 2>&1 ||
+    { tail -n 30 "$DEPS/b/$name.log" >&2; exit 1; }
+  ninja -C "$DEPS/b/$name" -j "$JOBS" install >>"$DEPS/b/$name.log" 2>&1 ||
+    { tail -n 30 "$DEPS/b/$name.log" >&2; exit 1; }
+}
+
+cm sdl2 "$(src libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+# zlib's CMake file wants a Windows resource file that Debian's tree drops: its C files directly.
+Z=$(src zlib)
+mkdir -p "$DEPS/b/zlib"
+cp "$Z/zconf.h.in" "$DEPS/b/zlib/zconf.h"
+for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+  inftrees trees uncompr zutil; do
+  emcc -O2 -DHAVE_UNISTD_H -DHAVE_STDARG_H -I"$DEPS/b/zlib" -c "$Z/$c.c" -o "$DEPS/b/zlib/$c.o"
+done
+emar rcs "$PREFIX/lib/libz.a" "$DEPS"/b/zlib/*.o
+mkdir -p "$PREFIX/include"
+cp "$Z/zlib.h" "$DEPS/b/zlib/zconf.h" "$PREFIX/include/"
+cm png "$(src libpng1.6)" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+  -DZLIB_INCLUDE_DIR="$PREFIX/include" -DZLIB_LIBRARY="$PREFIX/lib/libz.a"
+cm jpeg "$(src libjpeg-turbo)" -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
+  -DSIZE_T=4 -DHAVE_SIZE_T=TRUE
+cm freetype "$(src freetype)" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON \
+  -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON \
+  -DZLIB_INCLUDE_DIR="$PREFIX/include" -DZLIB_LIBRARY="$PREFIX/lib/libz.a"
+cm mixer "$(src libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
+  -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
+  -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_CMD=OFF \
+  -DSDL2MIXER_DEPS_SHARED=OFF
+
+# SDL2_ttf is one C file over FreeType: compiled directly (its CMake build
+# wants the vendored HarfBuzz).
+TTF=$(src libsdl2-ttf)
+emcc -O2 -c "$TTF/SDL_ttf.c" -o "$DEPS/b/SDL_ttf.o" -I"$PREFIX/include/SDL2" \
+  -I"$PREFIX/include/freetype2" -DTTF_USE_HARFBUZZ=0
+emar rcs "$PREFIX/lib/libSDL2_ttf.a" "$DEPS/b/SDL_ttf.o"
+cp "$TTF/SDL_ttf.h" "$PREFIX/include/SDL2/"
+
+# SQLite: Debian ships the full tree; its Makefile makes the one-file amalgamation (needs tclsh).
+SQL=$(src sqlite3)
+mkdir -p "$DEPS/b/sqlite"
+(cd "$DEPS/b/sqlite" && [ -f sqlite3.c ] || { "$SQL/configure" >configure.log 2>&1 &&
+  make sqlite3.c >make.log 2>&1; })
+# Exclusive locking: the wal-index lives in heap memory (no shared memory in
+# the browser); the log is kept short because its file is mirrored to storage.
+emcc -O2 -c "$DEPS/b/sqlite/sqlite3.c" -o "$DEPS/b/sqlite3.o" -DSQLITE_THREADSAFE=0 \
+  -DSQLITE_DEFAULT_LOCKING_MODE=1 -DSQLITE_DEFAULT_WAL_AUTOCHECKPOINT=16 \
+  -DSQLITE_DEFAULT_JOURNAL_SIZE_LIMIT=65536 -DSQLITE_OMIT_LOAD_EXTENSION
+emar rcs "$PREFIX/lib/libsqlite3.a" "$DEPS/b/sqlite3.o"
+cp "$DEPS/b/sqlite/sqlite3.h" "$PREFIX/include/"
+touch "$STAMP"

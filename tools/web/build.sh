@@ -1,0 +1,32 @@
+#!/bin/sh
+# Builds the browser version into $WEB_OUT (default build-web/site): the
+# page, the game (pocket-riddles.js + .wasm + .data holding the assets), the
+# manifest, icons and the service worker. Prints the folder.
+set -eu
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${WEB_BUILD:-$ROOT/build-web}
+OUT=${WEB_OUT:-$BUILD/site}
+DEPS=${WEB_DEPS:-$ROOT/build-web-deps}
+JOBS=${JOBS:-4}
+export NODE_PATH=/usr/share/nodejs  # emscripten's tools need Debian's node modules
+WEB_DEPS=$DEPS JOBS=$JOBS "$ROOT/tools/web/build-deps.sh"
+mkdir -p "$BUILD"
+# nlohmann-json is headers only, plain C++: Debian's copy serves both builds.
+[ -d "$DEPS/prefix/include/nlohmann" ] || cp -r /usr/include/nlohmann "$DEPS/prefix/include/"
+if [ ! -f "$BUILD/game/build.ninja" ]; then
+  emcmake cmake -S "$ROOT/web" -B "$BUILD/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DPR_WEB_DEPS="$DEPS/prefix" >"$BUILD/configure.log" 2>&1 ||
+    { tail -n 30 "$BUILD/configure.log" >&2; exit 1; }
+fi
+# Linking prints a harmless Python traceback on this emscripten; the outputs are checked below.
+ninja -C "$BUILD/game" -j "$JOBS" >"$BUILD/build.log" 2>&1 || { grep -v '^\[' "$BUILD/build.log" | tail -n 40 >&2; exit 1; }
+mkdir -p "$OUT"
+for f in pocket-riddles.js pocket-riddles.wasm pocket-riddles.data; do
+  [ -s "$BUILD/game/$f" ] || { echo "web build: $f missing" >&2; exit 1; }
+  cp "$BUILD/game/$f" "$OUT/"
+done
+cp "$ROOT"/web/page/* "$ROOT/assets/ui/app_icon.png" "$OUT/"
+# A new build gets a new offline cache: the name carries the game's checksum.
+BUILD_ID=$(cat "$OUT"/pocket-riddles.* | cksum | cut -d' ' -f1)
+sed -i "s/BUILD_ID/$BUILD_ID/" "$OUT/sw.js"
+echo "$OUT"

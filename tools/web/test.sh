@@ -1,0 +1,8 @@
+#!/bin/sh
+# Builds the browser version and runs its checks in headless Chromium
+# (tools/web/test_web.py), printing the first-visit and frame figures.
+set -eu
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+"$ROOT/tools/setup.sh" web
+SITE=$("$ROOT/tools/web/build.sh")
+exec python3 "$ROOT/tools/web/test_web.py" "$SITE"
