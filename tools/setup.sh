@@ -31,25 +31,25 @@ CI_PACKAGES="libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev"
 # SQLite's one-file source). Also enables Debian's deb-src entries.
 WEB_PACKAGES="emscripten chromium dpkg-dev tcl"
 
+# The checks of the recorded voice lines (tools/voice/check_voice.py), part
+# of the suite: the recogniser and its US English model, ffmpeg for loudness
+# and resampling. Recording the lines again (tools/voice/make_voice.py) also
+# needs festival and festvox-us-slt-hts, which the suite does not.
+VOICE_PACKAGES="ffmpeg pocketsphinx pocketsphinx-en-us"
+
 case "${1:-ci}" in
   play) PACKAGES="$PLAY_PACKAGES" ;;
-  test) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES" ;;
+  test) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES $VOICE_PACKAGES" ;;
   web) PACKAGES="$WEB_PACKAGES" ;;
-  ci | all) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES $CI_PACKAGES $WEB_PACKAGES" ;;
+  ci | all) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES $VOICE_PACKAGES $CI_PACKAGES $WEB_PACKAGES" ;;
   *)
     echo "usage: tools/setup.sh [play|test|web|ci]" >&2
     exit 2
     ;;
 esac
 
-# The checks of the recorded voice lines (tools/voice/check_voice.py): the
-# recogniser and its US English model, ffmpeg for loudness and resampling.
-# Recording them again (tools/voice/make_voice.py) also needs festival and
-# festvox-us-slt-hts, which CI does not.
-VOICE_PACKAGES="python3 ffmpeg pocketsphinx pocketsphinx-en-us"
-
 missing=""
-for p in $PACKAGES $VOICE_PACKAGES; do
+for p in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $p"
   fi
