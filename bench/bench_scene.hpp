@@ -143,7 +143,7 @@ inline std::unique_ptr<engine::Engine> make_engine(const Scratch& scratch) {
   engine::EngineConfig cfg;
   cfg.assets_root = scratch.path();
   cfg.device_root = scratch.path() / "device";
-  return std::make_unique<engine::Engine>(cfg);
+  return app::make_engine(cfg);
 }
 
 }  // namespace bench

@@ -128,18 +128,18 @@ void BM_BootPart(benchmark::State& state) {
   engine::EngineConfig cfg;
   cfg.assets_root = app::default_assets_root();
   cfg.device_root = dir.path() / "device";
-  { engine::Engine warm(cfg); }  // the device folder exists from here on
+  { auto warm = app::make_engine(cfg); }  // the device folder exists from here on
   engine::log().clear();
   for (auto _ : state) {
     if (part == kEngine) {
-      auto e = std::make_unique<engine::Engine>(cfg);
+      auto e = app::make_engine(cfg);
       state.PauseTiming();
       e.reset();
       state.ResumeTiming();
       continue;
     }
     state.PauseTiming();
-    auto e = std::make_unique<engine::Engine>(cfg);
+    auto e = app::make_engine(cfg);
     e->services().device().apply_screen(e->screen());
     if (part == kBuildList) state.ResumeTiming();
     auto list = engine::load_build_list(cfg.assets_root / "build.json", e->assets());
@@ -147,7 +147,7 @@ void BM_BootPart(benchmark::State& state) {
     e->set_build_list(list);
     if (part == kBuildList) state.PauseTiming();
     if (part == kFirstScene) state.ResumeTiming();
-    e->load_scene_now(list->scenes.front());
+    e->load_scene_now(list->scene(0));
     if (part == kFirstScene) state.PauseTiming();
     if (part == kFirstStep) state.ResumeTiming();
     e->step();
@@ -176,13 +176,13 @@ struct LevelWorld {
   explicit LevelWorld(benchmark::State& state) {
     e = boot_or_skip(headless_options(dir.path() / "device"), state);
     if (!e) return;
-    const int index = e->build_list().index_of("gameplay");
+    const int index = e->scene_catalog()->index_of("gameplay");
     if (index < 0) {
       state.SkipWithError("no scene 'gameplay' in the build list");
       e.reset();
       return;
     }
-    gameplay = e->build_list().scenes[static_cast<size_t>(index)];
+    gameplay = static_cast<const engine::BuildList*>(e->scene_catalog())->scene(static_cast<size_t>(index));
     file = e->assets().root() / "scenes" / "gameplay.json";
     empty = engine::parse_scene_text(R"({"name": "empty", "objects": []})", "empty", e->assets());
     game::AppController::levelNum = 0;

@@ -38,7 +38,7 @@
 #include "loopback_server.hpp"
 #include "platform/api.hpp"
 #include "platform/image/decode.hpp"
-#include "platform/image/texture.hpp"
+#include "platform/core/texture.hpp"
 #include "platform/net/download.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "promotion/cross_promotion.hpp"
@@ -169,7 +169,8 @@ void BM_PromoChain_23Addresses(benchmark::State& state) {
     engine::EngineConfig cfg;
     cfg.assets_root = PR_SOURCE_ASSETS_DIR;
     cfg.device_root = device;
-    engine::Engine e(cfg);
+    auto engine_owner = app::make_engine(cfg);
+    engine::Engine& e = *engine_owner;
     auto proto = engine::parse_scene_text(scene.dump(), "bench", e.assets());
     IdleTrace trace;
     game::GetSplashLink::trace = &trace;

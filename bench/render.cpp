@@ -17,7 +17,7 @@
 
 #include "app/boot.hpp"
 #include "platform/api.hpp"
-#include "platform/image/texture.hpp"
+#include "platform/core/texture.hpp"
 #include "platform/sdl/desktop.hpp"
 #include "platform/sdl/diagnostics.hpp"
 #include "platform/sdl/software_frame.hpp"
@@ -62,7 +62,7 @@ struct Scene {
     engine::EngineConfig cfg;
     cfg.assets_root = PR_SOURCE_ASSETS_DIR;
     cfg.device_root = device.path();
-    e = std::make_unique<engine::Engine>(cfg);
+    e = app::make_engine(cfg);
     auto& cam = e->create_object("Main Camera");
     cam.tag = "MainCamera";
     cam.transform.local_position = {0, 0, -10};

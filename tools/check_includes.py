@@ -67,17 +67,9 @@ for folder, below in GAME.items():
 # Start-up code sees everything: it is what puts the layers together.
 ALLOWED["app"] = None
 
-# TODO(layering): includes that exist today and are being removed (core's
-# reach into scene/ and services/, and the engine's default recording
-# speaker). Each entry is (from folder, included header); delete it once the
-# include is gone (the check says so).
-TEMPORARY = {
-    ("platform/core", "platform/scene/assets.hpp"),
-    ("platform/core", "platform/scene/scene_file.hpp"),
-    ("platform/core", "platform/services/services.hpp"),
-    ("platform/core", "platform/audio/audio_backend.hpp"),
-    ("platform/core", "platform/headless/recording_audio.hpp"),
-}
+# Includes that break the rules but are tolerated for now, as (from folder,
+# included header). Empty: keep it so.
+TEMPORARY: set = set()
 
 # System headers that only the wrapping folders may include.
 SYSTEM = [

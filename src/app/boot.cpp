@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/window.hpp"
+#include "platform/headless/recording_audio.hpp"
 #include "platform/core/log.hpp"
 #include "platform/scene/assets.hpp"
 #include "platform/scene/scene_file.hpp"
@@ -34,13 +35,42 @@ std::string not_a_data_file(const fs::path& file) {
 }
 }  // namespace
 
+std::unique_ptr<engine::Engine> make_engine(const engine::EngineConfig& cfg) {
+  auto e = std::make_unique<engine::Engine>(cfg);
+  auto assets = std::make_shared<engine::Assets>(cfg.assets_root);
+  e->set_assets(assets.get());
+  e->adopt(assets);
+  auto audio = std::make_shared<engine::RecordingAudio>();
+  e->set_default_audio(audio.get());
+  e->adopt(audio);
+  auto services = std::make_shared<engine::Services>(cfg.device_root, cfg.package, cfg.assets_root);
+  e->set_services(services.get());
+  e->adopt(services);
+  e->add_pump([s = services.get()] { s->pump(); });
+  return e;
+}
+
 std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
   register_game();
   engine::EngineConfig cfg;
   cfg.assets_root = opts.assets ? *opts.assets : default_assets_root();
+  // A wrong folder would otherwise be a black window: say what is missing.
+  std::error_code ec;
+  if (!fs::is_directory(cfg.assets_root, ec)) {
+    error = "no assets folder at " + cfg.assets_root.string();
+    return nullptr;
+  }
+  // The window and the demo need the game's scenes; a driver run may drive
+  // the services alone.
+  const bool plays = opts.demo || !(opts.headless || opts.script);
+  if (plays && !opts.scene && !fs::exists(cfg.assets_root / "build.json", ec)) {
+    error = "the assets folder " + cfg.assets_root.string() +
+            " has no build.json (the list of the game's scenes): is it the game's assets folder?";
+    return nullptr;
+  }
   cfg.device_root = opts.device_root ? *opts.device_root : engine::Sandbox::default_root();
   cfg.fixed_frame_seconds = 1.0f / static_cast<float>(opts.fps);
-  auto e = std::make_unique<engine::Engine>(cfg);
+  auto e = make_engine(cfg);
   install_renderer_hooks(*e);
   // The emulated phone's screen comes from device.json unless the command
   // line sets a size or asks for portrait. It is the display: each scene
@@ -74,7 +104,7 @@ std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
     if (opts.scene) {
       const int index = list->index_of(*opts.scene);
       if (index >= 0) {
-        e->load_scene_now(list->scenes[static_cast<size_t>(index)]);
+        e->load_scene_now(list->scene(static_cast<size_t>(index)));
       } else if (fs::exists(*opts.scene, ec)) {
         if (error = not_a_data_file(*opts.scene); !error.empty()) return nullptr;
         e->load_scene_now(engine::parse_scene(*opts.scene, e->assets()));
@@ -82,8 +112,8 @@ std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
         error = "no scene named or at '" + *opts.scene + "'";
         return nullptr;
       }
-    } else if (!list->scenes.empty()) {
-      e->load_scene_now(list->scenes.front());
+    } else if (list->scene_count() > 0) {
+      e->load_scene_now(list->scene(0));
     }
   } catch (const engine::SceneError& ex) {
     error = ex.what();

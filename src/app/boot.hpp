@@ -15,6 +15,11 @@ void register_game();
 
 std::filesystem::path default_assets_root();
 
+// An engine with its parts from above core: the asset cache, the recording
+// audio backend (the desktop installs its mixer over it) and the device
+// services, pumped first in every frame.
+std::unique_ptr<engine::Engine> make_engine(const engine::EngineConfig& cfg);
+
 // Builds a ready engine; on bad data returns nullptr with `error` set (the
 // caller prints it and exits with status 2).
 std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error);

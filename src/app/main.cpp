@@ -13,14 +13,18 @@
 
 int main(int argc, char** argv) {
   auto opts = app::parse_options(argc, argv);
-  if (!opts) {
-    app::print_usage();
-    return 2;
+  if (!opts) return 2;  // the parser said what is wrong, in one line
+  if (opts->help) {
+    app::print_usage(std::cout);
+    return 0;
+  }
+  if (opts->version) {
+    std::cout << "pocket-riddles " << app::kVersion << "\n";
+    return 0;
   }
   if (!opts->rest.empty()) {
     if (opts->rest[0] == "promo-check") return app::promo_check(*opts, std::cout, std::cerr);
-    std::cerr << "pocket-riddles: unknown command " << opts->rest[0] << "\n";
-    app::print_usage();
+    std::cerr << "pocket-riddles: unknown command " << opts->rest[0] << " (see --help)\n";
     return 2;
   }
   if (!opts->headless && !opts->demo && !opts->script && !app::display_available()) {

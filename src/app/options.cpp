@@ -7,14 +7,34 @@
 
 namespace app {
 
-void print_usage() {
-  std::cerr
-      << "usage: pocket-riddles [--headless|--demo] [--device-root DIR] [--settings FILE]\n"
-         "                      [--assets DIR] [--scene NAME|FILE] [--fps N] [--size WxH]\n"
-         "                      [--portrait] [--script FILE|-] [--shots DIR] [--free-network]\n"
-         "                      [--verbose] [--keep-device]\n"
-         "       pocket-riddles promo-check ADDRESS [--device-root DIR]\n";
+const char* const kVersion = "1.0.0";
+
+void print_usage(std::ostream& out) {
+  out << "usage: pocket-riddles [OPTION...]\n"
+         "       pocket-riddles promo-check ADDRESS|FILE [--device-root DIR]\n"
+         "Plays Pocket Riddles in a window, or headless under the driver's commands.\n"
+         "\n"
+         "  --headless           no window: read driver commands (stdin or --script)\n"
+         "  --demo               play every level headless and report how it went\n"
+         "  --script FILE|-      driver commands from FILE (- for stdin); implies headless\n"
+         "  --device-root DIR    the folder that plays the phone (preferences, pictures)\n"
+         "  --settings FILE      deployment settings overriding scene values\n"
+         "  --assets DIR         the game's assets folder (default: the installed one)\n"
+         "  --scene NAME|FILE    start at this scene instead of the first one\n"
+         "  --size WxH           the phone's screen in pixels (default 1280x720)\n"
+         "  --portrait           a portrait phone (720x1280 unless --size says otherwise)\n"
+         "  --fps N              frames per second, 1 to 1000 (headless frame length)\n"
+         "  --shots DIR          demo: where the level screenshots go\n"
+         "  --free-network       headless: downloads finish in real time, not settled per frame\n"
+         "  --verbose            window: every log line on the terminal, not only warnings\n"
+         "  --keep-device        headless: keep the fresh device folder made without --device-root\n"
+         "  --renderer software|accelerated\n"
+         "                       how the window draws (default: the faster one here)\n"
+         "  --help               print this help and exit\n"
+         "  --version            print the version and exit\n";
 }
+
+void print_usage() { print_usage(std::cerr); }
 
 namespace {
 bool parse_int(const char* s, int& out) {
@@ -66,7 +86,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       if (!(v = value("a folder"))) return {};
       o.shots = v;
     } else if (a == "--fps") {
-      if (!(v = value("a number")) || !parse_int(v, o.fps) || o.fps < 1 || o.fps > 1000) {
+      if (!(v = value("a number from 1 to 1000"))) return {};
+      if (!parse_int(v, o.fps) || o.fps < 1 || o.fps > 1000) {
         std::cerr << "pocket-riddles: --fps needs a number from 1 to 1000\n";
         return {};
       }
@@ -82,10 +103,19 @@ std::optional<Options> parse_options(int argc, char** argv) {
       }
       o.size_given = true;
     } else if (a == "--help" || a == "-h") {
-      print_usage();
-      return {};
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--renderer") {
+      if (!(v = value("software or accelerated"))) return {};
+      const std::string r = v;
+      if (r != "software" && r != "accelerated") {
+        std::cerr << "pocket-riddles: --renderer needs software or accelerated, not " << r << "\n";
+        return {};
+      }
+      o.renderer = r;
     } else if (!a.empty() && a[0] == '-') {
-      std::cerr << "pocket-riddles: unknown option " << a << "\n";
+      std::cerr << "pocket-riddles: unknown option " << a << " (see --help)\n";
       return {};
     } else {
       o.rest.push_back(a);

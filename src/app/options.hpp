@@ -1,6 +1,7 @@
 #pragma once
 // Command-line options of the pocket-riddles program.
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,10 +25,16 @@ struct Options {
   int width = 1280, height = 720;
   bool size_given = false;
   std::vector<std::string> rest;  // sub-command words (e.g. promo-check ADDRESS)
+  bool help = false, version = false;
+  std::optional<std::string> renderer;  // "software" | "accelerated"; unset: the faster one
 };
 
-// Parses argv; on a usage error prints it and returns nothing.
+// Parses argv; on a usage error prints one line saying what is wrong and
+// returns nothing.
 std::optional<Options> parse_options(int argc, char** argv);
+// The usage with a line per option (to stderr without an argument).
+void print_usage(std::ostream& out);
 void print_usage();
+extern const char* const kVersion;
 
 }  // namespace app

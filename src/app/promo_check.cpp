@@ -13,7 +13,7 @@
 
 #include "app/boot.hpp"
 #include "platform/api.hpp"
-#include "platform/image/texture.hpp"
+#include "platform/core/texture.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "promotion/cross_promotion.hpp"
 #include "promotion/get_splash_link.hpp"
@@ -352,7 +352,8 @@ int promo_check(const Options& opts, std::ostream& out, std::ostream& err) {
     engine::EngineConfig cfg;
     cfg.assets_root = assets ? *assets : default_assets_root();
     cfg.device_root = device;
-    engine::Engine e(cfg);
+    auto engine_owner = make_engine(cfg);
+    engine::Engine& e = *engine_owner;
     if (opts.portrait) e.screen().orientation = engine::Orientation::Portrait;
     Checker check(out);
     game::GetSplashLink::trace = &check;

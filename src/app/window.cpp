@@ -26,7 +26,7 @@ void start_desktop_log(const Options& opts) {
   file->open();
 }
 
-int run_window(engine::Engine& e, const Options&) {
+int run_window(engine::Engine& e, const Options& opts) {
   std::string error;
   const auto t0 = std::chrono::steady_clock::now();
   const engine::BackendModule* desktop = engine::backend_module("desktop", error);
@@ -39,7 +39,10 @@ int run_window(engine::Engine& e, const Options&) {
   // Part of the time from start-up to the first frame on screen (docs/desktop.md).
   engine::log().write("desktop: backend module and its libraries loaded in " +
                       std::to_string(static_cast<int>(load_ms + 0.5)) + " ms");
-  auto backend = desktop->open(e, engine::WindowRequest{}, error);
+  engine::WindowRequest request;
+  request.software = opts.renderer == "software";
+  request.accelerated = opts.renderer == "accelerated";
+  auto backend = desktop->open(e, request, error);
   if (!backend) {
     std::cerr << "pocket-riddles: " << error << "; run with --headless to play without a window\n";
     return 1;

@@ -52,13 +52,13 @@ void vfxController::copy(const std::vector<engine::TemplateRef>& list, int index
     return;
   }
   const engine::TemplateRef& tmpl = list[static_cast<size_t>(index)];
-  if (!tmpl || tmpl.proto->roots.empty()) {
+  const engine::Transform* t = tmpl ? tmpl.proto->first_root_transform() : nullptr;
+  if (!t) {
     engine::log().write("vfxController on " + object().path() + ": " + list_name + "[" +
                         std::to_string(index) + "] is no template, skipped");
     return;
   }
-  const engine::Transform& t = tmpl.proto->roots.front().transform;
-  engine::world().instantiate(tmpl, t.local_position, t.local_rotation);
+  engine::world().instantiate(tmpl, t->local_position, t->local_rotation);
 }
 
 void vfxController::PlayStarFX() {

@@ -54,13 +54,13 @@ class DeviceWorld : public ::testing::Test {
     engine::EngineConfig cfg;
     cfg.assets_root = root_ / "assets";
     cfg.device_root = root_ / "device";
-    engine_ = std::make_unique<engine::Engine>(cfg);
+    engine_ = app::make_engine(cfg);
 #ifdef PR_HAVE_SDL
     engine::install_screen_capture(*engine_);
 #endif
     auto list = engine::load_build_list(root_ / "assets" / "build.json", engine_->assets());
     engine_->set_build_list(list);
-    engine_->load_scene_now(list->scenes.at(static_cast<size_t>(scene)));
+    engine_->load_scene_now(list->scene(static_cast<size_t>(scene)));
     return *engine_;
   }
 

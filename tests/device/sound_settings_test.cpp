@@ -59,8 +59,7 @@ TEST_F(SoundSettingsTest, MusicSwitchFollowsTheStoredValueAtStart) {
       engine::EngineConfig cfg;
       cfg.assets_root = root_ / "assets";
       cfg.device_root = root_ / "device";
-      engine::Engine probe(cfg);
-      probe.services().prefs().set_int("music", c.stored);
+      app::make_engine(cfg)->services().prefs().set_int("music", c.stored);
     }
     start();
     EXPECT_EQ(music_sprite(), c.sprite);

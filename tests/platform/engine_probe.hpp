@@ -262,7 +262,7 @@ class CoreWorld : public ::testing::Test {
     engine::EngineConfig cfg;
     cfg.assets_root = assets;
     cfg.device_root = device.path();
-    eng = std::make_unique<engine::Engine>(cfg);
+    eng = app::make_engine(cfg);
     return *eng;
   }
   // A scene given as JSON text, loaded at once (as at start-up).

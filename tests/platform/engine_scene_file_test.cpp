@@ -274,5 +274,41 @@ TEST_F(CoreWorld, TheFormatDocsExamplesLoad) {
   EXPECT_EQ(s.overrides.size(), 2u);
 }
 
+// Start-up reads only the names of the build list's scenes: a bad later
+// scene fails its own load (one log line, the running scene stays), not the
+// start-up.
+TEST_F(CoreWorld, ABadLaterSceneFailsItsFirstLoadNotTheStart) {
+  TempDir assets;
+  assets.write("good.json", R"({"name": "good", "objects": [{"name": "G"}]})");
+  assets.write("bad.json",
+               R"({"name": "bad", "objects": [{"name": "B", "components": [{"type": "Nope"}]}]})");
+  assets.write("build.json", R"({"scenes": ["good.json", "bad.json"]})");
+  make(assets.path());
+  auto list = engine::load_build_list(assets.path() / "build.json", eng->assets());
+  EXPECT_EQ(list->index_of("bad"), 1);
+  eng->set_build_list(list);
+  eng->load_scene_now(list->scene(0));
+  eng->load_scene(1);
+  eng->step();
+  EXPECT_EQ(eng->scene_name(), "good");
+  EXPECT_NE(eng->find("G"), nullptr);
+  EXPECT_EQ(log_count("Scene with build index 1 couldn't be loaded: "), 1u);
+  EXPECT_EQ(log_count("unknown component type \"Nope\""), 1u);
+}
+
+// What start-up no longer does, once for the shipped game: every scene of its
+// build list reads and checks in full, under the name the list gave it.
+TEST_F(CoreWorld, EveryShippedSceneReadsAndChecks) {
+  const fs::path shipped = fs::path(PR_TESTS_DIR).parent_path() / "assets";
+  make(shipped);
+  auto list = engine::load_build_list(shipped / "build.json", eng->assets());
+  ASSERT_GT(list->scene_count(), 0);
+  for (int i = 0; i < list->scene_count(); ++i) {
+    std::string err;
+    EXPECT_NE(list->scene_at(i, err), nullptr)
+        << list->names[static_cast<size_t>(i)] << ": " << err;
+  }
+}
+
 }  // namespace
 }  // namespace coretest

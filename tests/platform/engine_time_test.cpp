@@ -128,7 +128,7 @@ TEST_F(CoreWorld, AWaitForASceneLoadEndsOnceTheNewSceneIsAwake) {
   make();
   auto list = engine::load_build_list(fixtures() / "build.json", eng->assets());
   eng->set_build_list(list);
-  eng->load_scene_now(list->scenes[0]);
+  eng->load_scene_now(list->scene(0));
   eng->step();
   take();
   auto& a = comp<Probe>("/A");

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/boot.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/services/services.hpp"
@@ -80,7 +81,7 @@ class World {
     engine::EngineConfig cfg;
     cfg.assets_root = assets();
     cfg.device_root = device_root();
-    engine_ = std::make_unique<engine::Engine>(cfg);
+    engine_ = app::make_engine(cfg);
   }
   fs::path base_;
   std::unique_ptr<engine::Engine> engine_;

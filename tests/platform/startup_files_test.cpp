@@ -80,6 +80,8 @@ TEST(Startup, TheDriverPlaysOnAFreshDeviceFolderUnlessTold) {
   fs::create_directories(tmp);
   const fs::path assets = scratch.path() / "assets";
   fs::create_directories(assets);
+  // A build list with no scenes: enough for the driver, too little for the demo.
+  std::ofstream(assets / "build.json") << R"({"scenes": []})";
   ScopedEnv data_home("XDG_DATA_HOME", xdg.string());
   ScopedEnv tmpdir("TMPDIR", tmp.string());
   const std::string script = "set-pref int coins 7\npref coins\n";

@@ -50,7 +50,7 @@ class MoreGames : public ::testing::Test {
     engine::EngineConfig cfg;
     cfg.assets_root = PR_SOURCE_ASSETS_DIR;
     cfg.device_root = root_;
-    engine_ = std::make_unique<engine::Engine>(cfg);
+    engine_ = app::make_engine(cfg);
     engine_->screen().orientation = o;
     // The ad manager comes from an earlier scene, as in the game.
     const json boot = {{"name", "boot"},

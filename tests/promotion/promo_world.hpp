@@ -19,7 +19,7 @@
 
 #include "app/boot.hpp"
 #include "platform/api.hpp"
-#include "platform/image/texture.hpp"
+#include "platform/core/texture.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "promotion/cross_promotion.hpp"
 #include "promotion/get_splash_link.hpp"
@@ -166,7 +166,7 @@ class PromoWorld {
     engine::EngineConfig cfg;
     cfg.assets_root = PR_SOURCE_ASSETS_DIR;
     cfg.device_root = root_;
-    engine_ = std::make_unique<engine::Engine>(cfg);
+    engine_ = app::make_engine(cfg);
     engine_->screen().orientation = orientation;
     for (const auto& [k, v] : int_prefs) engine::prefs().set_int(k, v);
     const nlohmann::json scene = {

@@ -110,16 +110,19 @@ TEST_F(DriverScreenshotTest, SceneKeepsItsShapeLetterboxedOnTheOtherDisplay) {
 }
 
 TEST_F(DriverScreenshotTest, WindowThatCannotOpenPointsAtHeadlessAndExits) {
-  // A display is named but nothing answers there: the window cannot open.
+  // A display is named but nothing answers there: the window cannot open,
+  // whether the X11 driver is named or SDL is left to fall back to a driver
+  // that shows nothing (which would run on, invisible: the timeout says so).
   // (A named session bus keeps SDL's D-Bus client from trying to autolaunch one.)
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  const Finished r = run(
-      std::string(
-          "env -u WAYLAND_DISPLAY DISPLAY=:4093 SDL_VIDEODRIVER=x11 DBUS_SESSION_BUS_ADDRESS='") +
-      (bus && *bus ? bus : "disabled:") + "' " + program_args());
-  EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+  for (const char* driver : {"SDL_VIDEODRIVER=x11", "-u SDL_VIDEODRIVER"}) {
+    const Finished r = run(std::string("timeout 30 env -u WAYLAND_DISPLAY ") + driver +
+                           " DISPLAY=:4093 DBUS_SESSION_BUS_ADDRESS='" +
+                           (bus && *bus ? bus : "disabled:") + "' " + program_args());
+    EXPECT_EQ(r.status, 1) << driver << "\n" << r.output;
+    EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+  }
 }
 
 }  // namespace

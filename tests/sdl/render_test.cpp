@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/boot.hpp"
 #include "platform/services/services.hpp"
 #include "sdl/sdl_world.hpp"
 
@@ -445,7 +446,7 @@ TEST_F(RenderTest, ParticlesDrawDeterministicallyWhilePlaying) {
   engine::EngineConfig cfg;
   cfg.assets_root = root / "assets";
   cfg.device_root = root / "device";
-  e = std::make_unique<engine::Engine>(cfg);
+  e = app::make_engine(cfg);
   scene(sparks);
   e->run_frames(30);
   render();

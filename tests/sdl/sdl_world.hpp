@@ -104,7 +104,7 @@ class SdlWorld : public ::testing::Test {
     engine::EngineConfig cfg;
     cfg.assets_root = root / "assets";
     cfg.device_root = root / "device";
-    e = std::make_unique<engine::Engine>(cfg);
+    e = app::make_engine(cfg);
   }
 
   void TearDown() override {

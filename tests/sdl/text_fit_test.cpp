@@ -153,7 +153,9 @@ TEST(ShippedTexts, EveryTextOfEverySceneAndLevelStaysInsideItsBox) {
   std::string error;
   auto e = app::boot(o, error);
   ASSERT_TRUE(e) << error;
-  for (const auto& scene : e->build_list().scenes) {
+  const auto& list = static_cast<const engine::BuildList&>(*e->scene_catalog());
+  for (size_t i = 0; i < list.names.size(); ++i) {
+    const auto scene = list.scene(i);
     e->load_scene_now(scene);
     for (const engine::SceneObject* r : e->roots()) ink.walk(*e, nullptr, *r, scene->name);
   }

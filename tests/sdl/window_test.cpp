@@ -260,6 +260,29 @@ TEST_F(WindowTest, FullScreenAdTakesThePressAndItsCloseControlClosesIt) {
   EXPECT_EQ(WindowProbe::presses, 1);
 }
 
+// A picture that has not changed is neither painted nor presented; a moved
+// sprite or a changed text is, in the frame it changed, and a capture is
+// always taken from a painted frame.
+TEST_F(WindowTest, UnchangedFramesAreNotPresented) {
+  frames(3);
+  const std::uint64_t settled = desk->presented_frames();
+  frames(30);
+  EXPECT_EQ(desk->presented_frames(), settled) << "30 idle frames";
+  engine::SceneObject* target = e->find_path("/Target");
+  ASSERT_TRUE(target);
+  target->transform.local_position.x += 2;  // world units: 144 screen pixels right
+  frames(1);
+  EXPECT_EQ(desk->presented_frames(), settled + 1) << "the sprite moved";
+  frames(10);
+  EXPECT_EQ(desk->presented_frames(), settled + 1);
+  engine::Texture shown;
+  desk->capture_next_frame(&shown);
+  frames(1);
+  ASSERT_EQ(shown.width, 1280);
+  EXPECT_TRUE(near(at(shown, 640 + 144, 360), kRed)) << "what is shown is the moved sprite";
+  EXPECT_TRUE(near(at(shown, 640 - 100, 360), kSky));
+}
+
 TEST_F(WindowTest, WindowShowsWhatTheHeadlessFrameShows) {
   // A UI image half filled and a text above the fixture's sprite.
   scene(

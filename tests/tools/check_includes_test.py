@@ -26,7 +26,7 @@ CASES = [
     ("platform/sdl/a.cpp", "#include <SDL2/SDL_ttf.h>", False),
     ("platform/core/a.cpp", '#include "platform/prefs/pref_store.hpp"', True),
     ("platform/core/a.cpp", '#include "platform/headless/driver.hpp"', True),
-    ("platform/core/a.cpp", '#include "platform/headless/recording_audio.hpp"', False),  # for now
+    ("platform/core/a.cpp", '#include "platform/headless/recording_audio.hpp"', True),
     ("platform/core/a.cpp", '#include "platform/core/b.hpp"', False),
     ("platform/core/a.cpp", '#include "b.hpp"', False),
     ("platform/headless/a.cpp", '#include "platform/sdl/desktop.hpp"', True),
@@ -50,6 +50,9 @@ class FolderRules(unittest.TestCase):
                     self.assertEqual(bool(problems), forbidden, problems)
 
     def test_stale_temporary_edge_is_reported(self):
+        saved = check_includes.TEMPORARY
+        check_includes.TEMPORARY = {("platform/core", "platform/scene/assets.hpp")}
+        self.addCleanup(setattr, check_includes, "TEMPORARY", saved)
         with tempfile.TemporaryDirectory() as tmp:
             src = pathlib.Path(tmp) / "src"
             (src / "state").mkdir(parents=True)

@@ -72,7 +72,10 @@ class Backend {
 struct WindowRequest {
   std::string title = "Pocket Riddles";
   bool software = false;  // the software renderer even when an accelerated one exists
-  bool sound = true;      // open the sound device (else sounds stay recorded)
+  // The accelerated renderer even when it is GL drawn in software (llvmpipe
+  // and the like), where the software painter is faster and is the default.
+  bool accelerated = false;
+  bool sound = true;  // open the sound device (else sounds stay recorded)
 };
 
 }  // namespace engine

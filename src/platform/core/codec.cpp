@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "platform/core/components.hpp"
 #include "platform/core/float_chars.hpp"
-#include "platform/scene/assets.hpp"
-#include "platform/scene/scene_file.hpp"
+#include "platform/core/texture.hpp"
 
 namespace engine {
 namespace detail {
@@ -97,64 +97,10 @@ bool Codec<Color>::from_json(const nlohmann::json& j, Color& v, LoadContext&, st
   return false;
 }
 
-namespace {
-bool read_sprite_options(const nlohmann::json& j, std::string& path, SpriteOptions& o,
-                         std::string& err) {
-  if (j.is_string()) {
-    path = j.get<std::string>();
-    return true;
-  }
-  if (!j.is_object() || !j.contains("path") || !j["path"].is_string())
-    return err = "expected a picture path or {\"path\": …}", false;
-  auto numbers = [](const nlohmann::json& v, size_t n) {
-    if (!v.is_array() || v.size() != n) return false;
-    for (auto& e : v)
-      if (!e.is_number()) return false;
-    return true;
-  };
-  for (auto& [k, val] : j.items()) {
-    if (k == "path") {
-      path = val.get<std::string>();
-    } else if (k == "pixelsPerUnit") {
-      if (!val.is_number() || !(val.get<float>() > 0))
-        return err = "sprite pixelsPerUnit must be a number above 0", false;
-      o.pixels_per_unit = val.get<float>();
-    } else if (k == "pivot") {
-      if (!numbers(val, 2)) return err = "sprite pivot must be [x, y]", false;
-      o.pivot = {val[0].get<float>(), val[1].get<float>()};
-    } else if (k == "rect") {
-      if (!numbers(val, 4)) return err = "sprite rect must be [x, y, w, h] in pixels", false;
-      o.rect = {val[0].get<float>(), val[1].get<float>(), val[2].get<float>(), val[3].get<float>()};
-    } else {
-      return err = "unknown sprite key \"" + k + "\"", false;
-    }
-  }
-  return true;
-}
-}  // namespace
-
-bool Codec<SpriteRef>::from_json(const nlohmann::json& j, SpriteRef& v, LoadContext& ctx,
-                                 std::string& err) {
-  if (j.is_null()) return v = nullptr, true;
-  std::string path;
-  SpriteOptions o;
-  if (!read_sprite_options(j, path, o, err)) return false;
-  v = ctx.assets().sprite(path, o);
-  return true;
-}
-
 std::string Codec<SpriteRef>::print(const SpriteRef& v) {
   if (!v) return "none";
   return std::to_string(static_cast<int>(v->rect.w)) + "x" +
          std::to_string(static_cast<int>(v->rect.h));
-}
-
-bool Codec<TextureRef>::from_json(const nlohmann::json& j, TextureRef& v, LoadContext& ctx,
-                                  std::string& err) {
-  if (j.is_null()) return v = nullptr, true;
-  if (!j.is_string()) return err = "expected a picture path", false;
-  v = ctx.assets().texture(j.get<std::string>());
-  return true;
 }
 
 std::string Codec<TextureRef>::print(const TextureRef& v) {
@@ -162,28 +108,6 @@ std::string Codec<TextureRef>::print(const TextureRef& v) {
   return std::to_string(v->width) + "x" + std::to_string(v->height);
 }
 
-bool Codec<ClipRef>::from_json(const nlohmann::json& j, ClipRef& v, LoadContext& ctx,
-                               std::string& err) {
-  if (j.is_null()) return v = nullptr, true;
-  if (!j.is_string()) return err = "expected a sound path", false;
-  v = ctx.assets().clip(j.get<std::string>());
-  return true;
-}
-
 std::string Codec<ClipRef>::print(const ClipRef& v) { return v ? format_string(v->path) : "none"; }
-
-bool Codec<TemplateRef>::from_json(const nlohmann::json& j, TemplateRef& v, LoadContext& ctx,
-                                   std::string& err) {
-  if (j.is_null()) return v = {}, true;
-  if (!j.is_string()) return err = "expected a template path", false;
-  try {
-    v.proto = ctx.assets().load_template(j.get<std::string>());
-    v.path = j.get<std::string>();
-  } catch (const SceneError& e) {
-    err = e.what();
-    return false;
-  }
-  return true;
-}
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 // How each field type is read from a scene file, printed for the driver and
 // converted from a call argument. One Codec<T> specialisation per type; the
 // registry picks them up through the member pointers given to ClassBuilder.
+// One piece (about 440 lines): the codecs are alike, and a reader finds
+// every field type of the scene format in one place.
 #include <array>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -19,12 +21,11 @@ namespace engine {
 struct Sprite;
 struct Texture;
 struct AudioClip;
-struct Prototype;
-class Assets;
+class Blueprint;
 
 // A reference to an object template ("templates/tick.json").
 struct TemplateRef {
-  std::shared_ptr<const Prototype> proto;
+  std::shared_ptr<const Blueprint> proto;
   std::string path;
   explicit operator bool() const { return proto != nullptr; }
 };
@@ -44,7 +45,12 @@ class LoadContext {
   // it returns nullptr with an empty `err` for a good path.
   virtual SceneObject* object(std::string_view path, const ClassInfo* component,
                               std::string& err) = 0;
-  virtual Assets& assets() = 0;
+  // Asset references (pictures, sounds, templates) are resolved by the
+  // scene loader, which owns the asset cache: false with `err` on a bad value.
+  virtual bool read_asset(const nlohmann::json& j, SpriteRef& v, std::string& err) = 0;
+  virtual bool read_asset(const nlohmann::json& j, TextureRef& v, std::string& err) = 0;
+  virtual bool read_asset(const nlohmann::json& j, ClipRef& v, std::string& err) = 0;
+  virtual bool read_asset(const nlohmann::json& j, TemplateRef& v, std::string& err) = 0;
 };
 
 // Resolves an object path for the driver.
@@ -306,7 +312,9 @@ struct Codec<Ref<C>> {
 template <>
 struct Codec<SpriteRef> {
   static constexpr const char* name = "sprite";
-  static bool from_json(const nlohmann::json& j, SpriteRef& v, LoadContext& ctx, std::string& err);
+  static bool from_json(const nlohmann::json& j, SpriteRef& v, LoadContext& ctx, std::string& err) {
+    return ctx.read_asset(j, v, err);
+  }
   static std::string print(const SpriteRef& v);
   static bool from_value(const Value&, SpriteRef&) { return false; }
   static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
@@ -316,7 +324,10 @@ struct Codec<SpriteRef> {
 template <>
 struct Codec<TextureRef> {
   static constexpr const char* name = "texture";
-  static bool from_json(const nlohmann::json& j, TextureRef& v, LoadContext& ctx, std::string& err);
+  static bool from_json(const nlohmann::json& j, TextureRef& v, LoadContext& ctx,
+                        std::string& err) {
+    return ctx.read_asset(j, v, err);
+  }
   static std::string print(const TextureRef& v);
   static bool from_value(const Value&, TextureRef&) { return false; }
   static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
@@ -326,7 +337,9 @@ struct Codec<TextureRef> {
 template <>
 struct Codec<ClipRef> {
   static constexpr const char* name = "audio clip";
-  static bool from_json(const nlohmann::json& j, ClipRef& v, LoadContext& ctx, std::string& err);
+  static bool from_json(const nlohmann::json& j, ClipRef& v, LoadContext& ctx, std::string& err) {
+    return ctx.read_asset(j, v, err);
+  }
   static std::string print(const ClipRef& v);
   static bool from_value(const Value&, ClipRef&) { return false; }
   static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
@@ -337,7 +350,9 @@ template <>
 struct Codec<TemplateRef> {
   static constexpr const char* name = "template";
   static bool from_json(const nlohmann::json& j, TemplateRef& v, LoadContext& ctx,
-                        std::string& err);
+                        std::string& err) {
+    return ctx.read_asset(j, v, err);
+  }
   static std::string print(const TemplateRef& v) { return v ? format_string(v.path) : "none"; }
   static bool from_value(const Value&, TemplateRef&) { return false; }
   static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }

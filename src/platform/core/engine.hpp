@@ -5,15 +5,18 @@
 // services (downloads, ad events), starts, presses and releases, updates,
 // physics, animators and particles, routine resumptions, timed calls due,
 // deferred destroys, and at the very end a pending scene change.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/blueprint.hpp"
 #include "platform/core/components.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/object.hpp"
@@ -22,13 +25,10 @@
 
 namespace engine {
 
+// Built above core and handed in (see Engine::adopt).
 class Assets;
-class PrefStore;
-class Downloader;
-struct Prototype;
-struct BuildList;
-class AudioBackend;
 class Services;
+class AudioBackend;
 
 struct Time {
   double time = 0;            // game time, seconds (scaled)
@@ -91,6 +91,19 @@ class Engine {
 
   Input& input() { return input_; }
   Screen& screen() { return screen_; }
+  const EngineConfig& config() const { return config_; }
+
+  // --- parts built above core -------------------------------------------------
+  // Whoever makes the engine (app::make_engine) builds the asset cache, the
+  // device services and the default audio backend and hands them in. The
+  // engine keeps them alive past the last scene's teardown (whose destroy
+  // calls may still use them), then frees them in reverse order of adoption.
+  void adopt(std::shared_ptr<void> part) { parts_.push_back(std::move(part)); }
+  void set_assets(Assets* assets) { assets_ = assets; }
+  void set_services(Services* services) { services_ = services; }
+  // The backend used while no other is set (set_audio(nullptr) returns to it).
+  void set_default_audio(AudioBackend* backend);
+
   // The display the game is shown on: the phone's screen, the window's shape.
   // screen() is the game's area on it: the display itself, or, while the
   // current scene keeps the other shape, the display turned (same pixels,
@@ -108,10 +121,10 @@ class Engine {
   Services& services() { return *services_; }
 
   // --- scenes -----------------------------------------------------------------
-  void set_build_list(std::shared_ptr<const BuildList> list);
-  const BuildList& build_list() const { return *build_list_; }
-  // Loads now (used at start-up and by tests); throws SceneError on bad data.
-  void load_scene_now(const std::shared_ptr<const Prototype>& scene);
+  void set_build_list(std::shared_ptr<const SceneCatalog> list);
+  const SceneCatalog* scene_catalog() const { return build_list_.get(); }
+  // Loads now (used at start-up and by tests).
+  void load_scene_now(const std::shared_ptr<const Blueprint>& scene);
   // Requests a scene change at the end of this frame. Unknown names and
   // indices log a line and change nothing. The result becomes done once the
   // new scene's objects have woken.
@@ -195,14 +208,24 @@ class Engine {
   // Brings freshly built objects into the world: wakes and enables those
   // active in the hierarchy (tree order, parents first).
   void activate_new(SceneObject& root);
+  void activate_new(std::span<SceneObject* const> roots);
 
- private:
+ public:
   struct TimedCall {
     Ref<Script> script;
-    const MethodInfo* method;
+    const MethodInfo* method;  // nullptr once cancelled
     double due;
     std::uint64_t after_frame;
+    std::uint64_t seq;  // order asked for: breaks ties of `due`
   };
+
+ private:
+  struct MethodCacheEntry {
+    const ClassInfo* cls = nullptr;
+    const char* name = nullptr;
+    const MethodInfo* method = nullptr;
+  };
+  const MethodInfo* timed_method(const ClassInfo& cls, std::string_view name);
   struct RoutineSlot {
     Routine::Handle handle;
     Ref<Script> owner;
@@ -229,7 +252,10 @@ class Engine {
   void resume(size_t index);
   void retire(RoutineSlot& slot);  // ends a routine for good
   void kill_routines_of_object(const SceneObject& o);
+  void retire_routines_of_retiring();
   void propagate_active(SceneObject& o, bool parent_active);
+  bool wake_components(SceneObject& o);
+  void wake_tree(SceneObject& o);
   void send_enable(Script& s);
   void send_disable(Script& s);
   // Disables, destroys and frees whole subtrees; one pass over the engine's
@@ -247,11 +273,12 @@ class Engine {
   bool display_set_ = false;
   SceneShape scene_shape_ = SceneShape::Any;
   void fit_screen_to_display();
-  std::unique_ptr<Assets> assets_;
-  std::unique_ptr<Services> services_;
-  std::unique_ptr<AudioBackend> default_audio_;
+  std::vector<std::shared_ptr<void>> parts_;
+  Assets* assets_ = nullptr;
+  Services* services_ = nullptr;
+  AudioBackend* default_audio_ = nullptr;
   AudioBackend* audio_ = nullptr;
-  std::shared_ptr<const BuildList> build_list_;
+  std::shared_ptr<const SceneCatalog> build_list_;
 
   std::vector<SceneObject*> roots_;
   std::vector<Script*> scripts_;
@@ -265,8 +292,10 @@ class Engine {
   std::vector<ParticleSystem*> particles_;
   std::vector<RigidBody*> bodies_;
   std::vector<RoutineSlot> routines_;
-  std::vector<TimedCall> timed_;
-  std::vector<TimedCall> timed_due_;
+  std::vector<TimedCall> timed_;       // a heap: earliest (due, seq) on top
+  std::vector<TimedCall> timed_held_;  // asked for in this frame's pass, back next frame
+  std::uint64_t next_timed_seq_ = 0;
+  std::array<MethodCacheEntry, 64> method_cache_{};
   std::vector<Ref<SceneObject>> destroy_queue_;
   std::vector<SceneObject*> destroy_batch_;
   std::vector<DelayedDestroy> delayed_destroys_;
@@ -276,7 +305,7 @@ class Engine {
 
   std::string scene_name_;
   int scene_index_ = -1;
-  std::shared_ptr<const Prototype> pending_scene_;
+  std::shared_ptr<const Blueprint> pending_scene_;
   std::shared_ptr<SceneLoad> pending_load_;
   bool scene_change_pending_ = false;
 

@@ -1,23 +1,23 @@
 // Scene changes and templates.
+#include <algorithm>
+
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
-#include "platform/scene/assets.hpp"
-#include "platform/scene/scene_file.hpp"
 
 namespace engine {
 
-void Engine::set_build_list(std::shared_ptr<const BuildList> list) {
-  build_list_ = list ? std::move(list) : std::make_shared<BuildList>();
+void Engine::set_build_list(std::shared_ptr<const SceneCatalog> list) {
+  build_list_ = std::move(list);
 }
 
-void Engine::load_scene_now(const std::shared_ptr<const Prototype>& scene) {
+void Engine::load_scene_now(const std::shared_ptr<const Blueprint>& scene) {
   pending_scene_ = scene;
   pending_load_ = std::make_shared<SceneLoad>();
   apply_scene_change();
 }
 
 std::shared_ptr<SceneLoad> Engine::load_scene(std::string_view name) {
-  const int index = build_list_->index_of(name);
+  const int index = build_list_ ? build_list_->index_of(name) : -1;
   if (index < 0) {
     log().write("Scene '" + std::string(name) +
                 "' couldn't be loaded because it has not been added to the build list");
@@ -27,12 +27,20 @@ std::shared_ptr<SceneLoad> Engine::load_scene(std::string_view name) {
 }
 
 std::shared_ptr<SceneLoad> Engine::load_scene(int build_index) {
-  if (build_index < 0 || build_index >= static_cast<int>(build_list_->scenes.size())) {
+  if (!build_list_ || build_index < 0 || build_index >= build_list_->scene_count()) {
     log().write("Scene with build index " + std::to_string(build_index) +
                 " couldn't be loaded because it is not in the build list");
     return std::make_shared<SceneLoad>();
   }
-  pending_scene_ = build_list_->scenes[static_cast<size_t>(build_index)];
+  // The file is read and checked at its first load: a bad one changes nothing.
+  std::string err;
+  auto scene = build_list_->scene_at(build_index, err);
+  if (!scene) {
+    log().write("Scene with build index " + std::to_string(build_index) +
+                " couldn't be loaded: " + err);
+    return std::make_shared<SceneLoad>();
+  }
+  pending_scene_ = std::move(scene);
   if (!pending_load_) pending_load_ = std::make_shared<SceneLoad>();
   scene_change_pending_ = true;
   return pending_load_;
@@ -55,16 +63,23 @@ void Engine::apply_scene_change() {
     return !o->surviving();
   });
   destroy_batch(old);
-  std::vector<SceneObject*> fresh = build_objects(*this, *scene, &build_list_->settings);
+  // Roots made by on_disable/on_destroy calls of the teardown belong to the
+  // new scene (after its own roots): found by find and paths, and ended by
+  // the next change like any object of it.
+  std::vector<SceneObject*> born;
+  for (SceneObject* r : roots_)
+    if (std::find(survivors.begin(), survivors.end(), r) == survivors.end()) born.push_back(r);
+  std::vector<SceneObject*> fresh = scene->build(*this);
   roots_.clear();
   roots_.insert(roots_.end(), fresh.begin(), fresh.end());
+  roots_.insert(roots_.end(), born.begin(), born.end());
   roots_.insert(roots_.end(), survivors.begin(), survivors.end());
-  scene_name_ = scene->name;
-  scene_index_ = build_list_->index_of(scene->name);
+  scene_name_ = scene->blueprint_name();
+  scene_index_ = build_list_ ? build_list_->index_of(scene_name_) : -1;
   // Before the new objects wake: their set-up reads the screen.
-  scene_shape_ = scene->shape;
+  scene_shape_ = scene->screen_shape();
   fit_screen_to_display();
-  for (auto* r : fresh) activate_new(*r);
+  activate_new(std::span<SceneObject* const>(fresh));
   if (load) load->finished = true;
 }
 
@@ -96,7 +111,7 @@ SceneObject* Engine::instantiate(const TemplateRef& tmpl, Vec3 position, float r
     log().write("Instantiate: the template to copy is missing");
     return nullptr;
   }
-  std::vector<SceneObject*> made = build_objects(*this, *tmpl.proto, &build_list_->settings);
+  std::vector<SceneObject*> made = tmpl.proto->build(*this);
   if (made.empty()) return nullptr;
   SceneObject* root = made.front();
   root->name += "(Clone)";

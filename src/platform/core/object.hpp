@@ -166,7 +166,8 @@ class SceneObject : public Object {
   bool in_scene_ = false;
   bool destroy_pending_ = false;
   bool survive_ = false;
-  bool doomed_ = false;  // in the destroy batch being freed now
+  bool doomed_ = false;    // in the destroy batch being freed now
+  bool retiring_ = false;  // torn down: its scripts' routines are ending
 };
 
 template <class T>

@@ -70,6 +70,7 @@ class Script : public Component {
   bool start_queued_ = false;
   bool destroyed_ = false;
   int routine_count_ = 0;  // live routines owned by this script
+  int timed_count_ = 0;    // pending timed calls of this script
 };
 
 }  // namespace engine

@@ -27,10 +27,16 @@ void tap_at(Driver& d, Vec2 p) {
   d.step();
 }
 
+// One command runs at most this many frames (about 4.6 hours at 60 fps), so
+// that a typo cannot hang the driver.
+constexpr int kMaxFramesPerCommand = 1'000'000;
+
 void frames(Driver& d, const Words& w) {
   need(w, 1, "frames N");
   const int n = to_int(w[0], "N");
   if (n < 0) throw DriverError("N must not be negative");
+  if (n > kMaxFramesPerCommand)
+    throw DriverError("N must be at most " + std::to_string(kMaxFramesPerCommand));
   for (int i = 0; i < n; ++i) d.step();
 }
 
@@ -38,6 +44,11 @@ void advance(Driver& d, const Words& w) {
   need(w, 1, "advance SECONDS");
   const float s = to_float(w[0], "SECONDS");
   if (s < 0) throw DriverError("SECONDS must not be negative");
+  const double limit =
+      static_cast<double>(kMaxFramesPerCommand) * d.engine().config().fixed_frame_seconds;
+  if (s > limit)
+    throw DriverError("SECONDS must be at most " + std::to_string(static_cast<long>(limit)) +
+                      " (" + std::to_string(kMaxFramesPerCommand) + " frames)");
   const double until = d.engine().time().unscaledTime + s - 1e-9;
   while (d.engine().time().unscaledTime < until) d.step();
 }

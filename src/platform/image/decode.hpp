@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/core/math.hpp"
-#include "platform/image/texture.hpp"
+#include "platform/core/texture.hpp"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 
 #include "platform/core/codec.hpp"
 #include "platform/core/components.hpp"
-#include "platform/image/texture.hpp"
+#include "platform/core/texture.hpp"
 
 namespace engine {
 
@@ -18,6 +18,8 @@ struct SpriteOptions {
   Vec2 pivot{0.5f, 0.5f};
   Rect rect;  // w == 0: the whole texture
 };
+
+struct Prototype;
 
 class Assets {
  public:

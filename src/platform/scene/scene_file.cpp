@@ -1,13 +1,16 @@
 #include "platform/scene/scene_file.hpp"
 
 #include <fstream>
+#include <optional>
 
 #include "platform/core/components.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/registry.hpp"
+#include "platform/scene/asset_codecs.hpp"
 #include "platform/scene/assets.hpp"
 #include "platform/scene/json_reader.hpp"
+#include "platform/scene/scene_io.hpp"
 
 namespace engine {
 
@@ -17,19 +20,13 @@ using json::Document;
 using json::Kind;
 using json::Node;
 
-int BuildList::index_of(std::string_view name) const {
-  for (size_t i = 0; i < names.size(); ++i)
-    if (names[i] == name) return static_cast<int>(i);
-  return -1;
-}
-
 bool ProtoComponent::has(std::string_view field_name) const {
   for (auto& f : fields)
     if (f.field->name == field_name) return true;
   return false;
 }
 
-namespace {
+namespace scene_io {
 
 [[noreturn]] void fail(const std::string& file, const std::string& where, const std::string& msg) {
   throw SceneError(file + ": " + (where.empty() ? "" : where + ": ") + msg);
@@ -60,53 +57,32 @@ Json read_small(std::string text, const std::string& label) {
   return doc->to_library(doc->root());
 }
 
-// Looks objects up by path in a parsed file: used while validating.
-class ProtoContext : public LoadContext {
- public:
-  ProtoContext(const std::vector<ProtoObject>& roots, Assets& assets)
-      : roots_(roots), assets_(assets) {}
-  bool validating() const override { return true; }
-  Assets& assets() override { return assets_; }
-  SceneObject* object(std::string_view path, const ClassInfo* comp, std::string& err) override {
-    const ProtoObject* o =
-        path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
-    if (!o) {
-      err = "no object at path \"" + std::string(path) + "\"";
-      return nullptr;
-    }
-    if (comp) {
-      bool has = false;
-      for (auto& c : o->components)
-        has = has || c.cls == comp || (c.cls && comp->type == c.cls->type);
-      if (!has && comp->name != "SceneObject")
-        err = "object \"" + std::string(path) + "\" has no " + comp->name;
-    }
-    return nullptr;
+// Runs a field's codec under the loader's rules: a codec that trips over a
+// value of the wrong kind (a library exception) reports it as a bad value.
+bool load_field(const FieldInfo& f, void* self, const Json& value, LoadContext& ctx,
+                std::string& err) {
+  try {
+    return f.load(self, value, ctx, err);
+  } catch (const SceneError&) {
+    throw;
+  } catch (const std::exception& e) {
+    err = e.what();
+    return false;
   }
+}
 
- private:
-  // The same rule as Engine::find_path: depth first in sibling order.
-  static const ProtoObject* find(const std::vector<ProtoObject>& level, std::string_view path) {
-    const size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
-    for (auto& o : level) {
-      if (o.name != part) continue;
-      if (slash == std::string_view::npos) return &o;
-      if (auto* f = find(o.children, path.substr(slash + 1))) return f;
-    }
-    return nullptr;
-  }
-  const std::vector<ProtoObject>& roots_;
-  Assets& assets_;
-};
+}  // namespace scene_io
+
+namespace {
+
+using namespace scene_io;
 
 // Looks objects up among freshly built objects: used while building.
-class BuildContext : public LoadContext {
+class BuildContext : public AssetLoadContext {
  public:
   BuildContext(const std::vector<SceneObject*>& roots, Assets& assets)
-      : roots_(roots), assets_(assets) {}
+      : AssetLoadContext(assets), roots_(roots) {}
   bool validating() const override { return false; }
-  Assets& assets() override { return assets_; }
   SceneObject* object(std::string_view path, const ClassInfo*, std::string& err) override {
     SceneObject* o = path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
     if (!o) err = "no object at path \"" + std::string(path) + "\"";
@@ -125,7 +101,6 @@ class BuildContext : public LoadContext {
     return nullptr;
   }
   const std::vector<SceneObject*>& roots_;
-  Assets& assets_;
 };
 
 // Reads the object tree of a scene or template file.
@@ -133,17 +108,20 @@ class SceneReader {
  public:
   SceneReader(const Document& doc, const std::string& file) : doc_(doc), file_(file) {}
 
-  void object(const Node& j, const std::string& parent_path, ProtoObject& out, size_t& count) {
+  // `index`: the object's place among its siblings, named in the errors
+  // found before its name is known.
+  void object(const Node& j, const std::string& parent_path, size_t index, ProtoObject& out,
+              size_t& count) {
+    const std::string place = parent_path.empty()
+                                  ? "root object " + std::to_string(index)
+                                  : parent_path + ": child " + std::to_string(index);
     if (j.kind != Kind::Object)
-      fail(file_, parent_path,
-           "an object must be a JSON object, got " + std::string(json::describe(j)));
+      fail(file_, place, "an object must be a JSON object, got " + std::string(json::describe(j)));
     const Node* name = doc_.member(j, "name");
-    if (!name || name->kind != Kind::String)
-      fail(file_, parent_path, "an object needs a \"name\" text");
+    if (!name || name->kind != Kind::String) fail(file_, place, "an object needs a \"name\" text");
     out.name = std::string(name->text);
     if (out.name.empty() || out.name.find('/') != std::string::npos)
-      fail(file_, parent_path,
-           "object name \"" + out.name + "\" must be non-empty and contain no '/'");
+      fail(file_, place, "object name \"" + out.name + "\" must be non-empty and contain no '/'");
     const std::string path = parent_path + "/" + out.name;
     ++count;
     unique_keys(j, path, "");
@@ -186,7 +164,10 @@ class SceneReader {
         if (v.kind != Kind::Array) fail(file_, path, "\"children\" must be a list");
         out.children.resize(v.count);
         size_t i = 0;
-        for (const Node& c : doc_.items(v)) object(c, path, out.children[i++], count);
+        for (const Node& c : doc_.items(v)) {
+          object(c, path, i, out.children[i], count);
+          ++i;
+        }
       } else {
         fail(file_, path, "unknown key \"" + std::string(k) + "\"");
       }
@@ -252,20 +233,6 @@ class SceneReader {
   std::vector<std::pair<std::string_view, const ClassInfo*>> seen_;
 };
 
-// Runs a field's codec under the loader's rules: a codec that trips over a
-// value of the wrong kind (a library exception) reports it as a bad value.
-bool load_field(const FieldInfo& f, void* self, const Json& value, LoadContext& ctx,
-                std::string& err) {
-  try {
-    return f.load(self, value, ctx, err);
-  } catch (const SceneError&) {
-    throw;
-  } catch (const std::exception& e) {
-    err = e.what();
-    return false;
-  }
-}
-
 void validate_object(const ProtoObject& o, const std::string& file, const std::string& parent_path,
                      ProtoContext& ctx) {
   const std::string path = parent_path + "/" + o.name;
@@ -294,7 +261,10 @@ std::shared_ptr<Prototype> parse_document(const Document& doc, const std::string
       if (v.kind != Kind::Array) fail(file, "", "\"objects\" must be a list");
       p->roots.resize(v.count);
       size_t i = 0;
-      for (const Node& o : doc.items(v)) reader.object(o, "", p->roots[i++], p->object_count);
+      for (const Node& o : doc.items(v)) {
+        reader.object(o, "", i, p->roots[i], p->object_count);
+        ++i;
+      }
     } else if (v.key == "shape") {
       const std::string_view w = v.kind == Kind::String ? v.text : std::string_view();
       if (w == "landscape")
@@ -396,64 +366,10 @@ std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto,
   return roots;
 }
 
-std::shared_ptr<BuildList> load_build_list(const fs::path& file, Assets& assets) {
-  const std::string f = file.string();
-  const Json j = read_small(read_text(file), f);
-  if (!j.is_object()) fail(f, "", "the build list is a JSON object");
-  auto list = std::make_shared<BuildList>();
-  list->file = f;
-  for (auto& [k, v] : j.items()) {
-    if (k == "scenes") {
-      if (!v.is_array()) fail(f, "", "\"scenes\" must be a list of scene files");
-      for (auto& s : v) {
-        if (!s.is_string()) fail(f, "", "\"scenes\" must be a list of scene files");
-        const fs::path sf = assets.file(s.get<std::string>());
-        if (sf.empty())
-          fail(f, "", "scene file outside the assets folder: " + s.get<std::string>());
-        auto proto = parse_scene(sf, assets);
-        if (list->index_of(proto->name) >= 0)
-          fail(f, "", "duplicate scene name \"" + proto->name + "\"");
-        list->names.push_back(proto->name);
-        list->scenes.push_back(proto);
-      }
-    } else if (k == "sortingLayers") {
-      if (!v.is_array()) fail(f, "", "\"sortingLayers\" must be a list of names");
-      list->sorting_layers.clear();
-      for (auto& s : v) {
-        if (!s.is_string()) fail(f, "", "\"sortingLayers\" must be a list of names");
-        list->sorting_layers.push_back(s.get<std::string>());
-      }
-    } else if (k != "comment") {
-      fail(f, "", "unknown key \"" + k + "\"");
-    }
-  }
-  return list;
-}
-
-Settings parse_settings_text(const std::string& text, const std::string& label, Assets& assets) {
-  const Json j = read_small(text, label);
-  if (!j.is_object()) fail(label, "", "a settings file is a JSON object of \"Class.field\": value");
-  Settings s;
-  s.file = label;
-  std::vector<ProtoObject> none;
-  ProtoContext ctx(none, assets);
-  for (auto& [k, v] : j.items()) {
-    if (k == "comment") continue;
-    const size_t dot = k.find('.');
-    if (dot == std::string::npos) fail(label, "", "\"" + k + "\": keys are \"Class.field\"");
-    const ClassInfo* cls = Registry::instance().find(k.substr(0, dot));
-    if (!cls) fail(label, "", "\"" + k + "\": unknown class");
-    const FieldInfo* field = cls->field(k.substr(dot + 1));
-    if (!field) fail(label, "", "\"" + k + "\": unknown field");
-    std::string err;
-    if (!load_field(*field, nullptr, v, ctx, err)) fail(label, "", "\"" + k + "\": " + err);
-    s.overrides.push_back({cls, field, v, k});
-  }
-  return s;
-}
-
-Settings load_settings(const fs::path& file, Assets& assets) {
-  return parse_settings_text(read_text(file), file.string(), assets);
+std::vector<SceneObject*> Prototype::build(Engine& engine) const {
+  // The engine's catalog, when it is a build list, carries the deployment settings.
+  const auto* list = dynamic_cast<const BuildList*>(engine.scene_catalog());
+  return build_objects(engine, *this, list ? &list->settings : nullptr);
 }
 
 }  // namespace engine

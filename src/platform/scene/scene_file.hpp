@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/blueprint.hpp"
 #include "platform/core/object.hpp"
 
 namespace engine {
@@ -43,12 +44,20 @@ struct ProtoObject {
   std::vector<ProtoObject> children;
 };
 
-struct Prototype {
+struct Prototype : Blueprint {
   std::string name;  // scene name, or the template's root name
   std::string file;  // for error messages
   std::vector<ProtoObject> roots;
   size_t object_count = 0;
   SceneShape shape = SceneShape::Any;  // "shape": "landscape" | "portrait" | "any"
+
+  const std::string& blueprint_name() const override { return name; }
+  SceneShape screen_shape() const override { return shape; }
+  const Transform* first_root_transform() const override {
+    return roots.empty() ? nullptr : &roots.front().transform;
+  }
+  // Applies the settings of the engine's build list when it has one.
+  std::vector<SceneObject*> build(Engine& engine) const override;
 };
 
 // Overrides of scene settings by "Class.field", applied to every component
@@ -64,13 +73,28 @@ struct Settings {
   std::string file;
 };
 
-struct BuildList {
+// Boot reads only each scene's name; a scene file is read and checked in
+// full at its first load (a bad one fails that load, not the start-up).
+// tests/game checks every shipped scene in full.
+struct BuildList : SceneCatalog {
   std::vector<std::string> names;  // index = build index
-  std::vector<std::shared_ptr<const Prototype>> scenes;
+  std::vector<std::filesystem::path> files;
   std::vector<std::string> sorting_layers{"Default"};
   Settings settings;
   std::string file;
-  int index_of(std::string_view name) const;
+  Assets* assets = nullptr;  // reads the scenes at their first use
+
+  int index_of(std::string_view name) const override;
+  int scene_count() const override { return static_cast<int>(names.size()); }
+  std::shared_ptr<const Blueprint> scene_at(int index, std::string& err) const override;
+  int sorting_layer_index(std::string_view layer) const override;
+  // The scene at a build index; throws SceneError on a bad file.
+  std::shared_ptr<const Prototype> scene(size_t index) const;
+  // Appends a scene already read (tests, tools).
+  void add(std::shared_ptr<const Prototype> scene);
+
+ private:
+  mutable std::vector<std::shared_ptr<const Prototype>> scenes_;  // filled at first use
 };
 
 // Parses and validates a scene or template. Throws SceneError naming the

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "platform/audio/audio_backend.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
-#include "platform/image/texture.hpp"
+#include "platform/core/texture.hpp"
 #include "platform/sdl/finger_feed.hpp"
 #include "platform/sdl/frame_renderer.hpp"
 #include "platform/sdl/mixer_audio.hpp"
@@ -26,6 +28,23 @@ constexpr int kMouseFinger = 0;
 // A stall (a window drag, a debugger) is not a jump in game time.
 constexpr float kMaxFrameSeconds = 1.0f / 3;
 using Clock = std::chrono::steady_clock;
+
+// The GL driver's own name ("llvmpipe (LLVM 15.0.6, 256 bits)"), when the
+// renderer is an OpenGL one; empty otherwise.
+std::string gl_renderer_name(const SDL_RendererInfo& info) {
+  if (std::string_view(info.name).rfind("opengl", 0) != 0) return {};
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* s = get ? get(kGlRenderer) : nullptr;
+  return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+bool drawn_in_software(const std::string& gl) {
+  for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software Rasterizer"})
+    if (gl.find(cpu) != std::string::npos) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -46,6 +65,8 @@ struct Desktop::Impl {
   bool quit = false;
   bool sdl_up = false;
   bool sound_tried = false;
+  bool must_present = true;     // the next frame is shown even if its picture is the same
+  std::uint64_t presented = 0;  // frames painted and presented
   double first_present_ms = 0;
   Texture* capture = nullptr;
   std::uint64_t last_counter = 0;
@@ -77,6 +98,19 @@ struct Desktop::Impl {
       return false;
     }
     sdl_up = true;
+    // With a stale or wrong DISPLAY, SDL falls back to a video driver that
+    // shows nothing: the game would run on, invisible. Only when the
+    // environment names that driver is it what the person wants.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view got = driver ? driver : "";
+    if (got == "offscreen" || got == "dummy" || got == "evdev") {
+      const char* asked = std::getenv("SDL_VIDEODRIVER");
+      if (!asked || got != asked) {
+        error = "no display available (only SDL's '" + std::string(got) +
+                "' video driver started, which shows nothing)";
+        return false;
+      }
+    }
     int w = std::max(e.screen().width, 1), h = std::max(e.screen().height, 1);
     // A screen bigger than the display opens scaled down, same shape.
     SDL_Rect usable;
@@ -102,9 +136,19 @@ struct Desktop::Impl {
       SDL_GetRendererInfo(renderer, &info);
       accelerated = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
       name = info.name;
+      const std::string gl = gl_renderer_name(info);
       if (!accelerated) {  // SDL's own software renderer: ours is several times faster
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
+        name = "software";
+      } else if (!opts.accelerated && drawn_in_software(gl)) {
+        // GL rasterised on the CPU: the software painter is four to five
+        // times faster there (docs/desktop.md), so it is the default.
+        log().write("desktop: the accelerated renderer's GL is drawn in software (" + gl +
+                    "); using the software painter (--renderer accelerated keeps GL)");
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        accelerated = false;
         name = "software";
       }
     }
@@ -316,9 +360,14 @@ struct Desktop::Impl {
         quit = true;
         break;
       case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           relayout(true);
-        else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+          must_present = true;
+        } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                   ev.window.event == SDL_WINDOWEVENT_RESTORED) {
+          must_present = true;  // the system lost what was on screen
+        } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
           release_all(true);
         else if (ev.window.event == SDL_WINDOWEVENT_CLOSE)
           quit = true;
@@ -400,7 +449,14 @@ struct Desktop::Impl {
       else
         SDL_EnableScreenSaver();
     }
-    present();
+    // An unchanged picture is neither painted nor presented: an idle
+    // screen costs the step and one walk of the frame.
+    const bool paint = must_present || capture || frame->picture_changed(e, view);
+    must_present = false;
+    if (paint) {
+      present();
+      ++presented;
+    }
     if (first_present_ms == 0)
       first_present_ms = std::chrono::duration<double, std::milli>(Clock::now() - opened).count();
     if (opts.sound && !sound_tried) open_sound();
@@ -441,6 +497,7 @@ bool Desktop::frame(bool pace) { return impl_->step(pace); }
 const View& Desktop::view() const { return impl_->view; }
 bool Desktop::accelerated() const { return impl_->accelerated; }
 double Desktop::first_present_ms() const { return impl_->first_present_ms; }
+std::uint64_t Desktop::presented_frames() const { return impl_->presented; }
 
 const char* Desktop::renderer_name() const { return impl_->renderer_label.c_str(); }
 

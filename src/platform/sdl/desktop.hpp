@@ -24,8 +24,9 @@ struct Texture;
 
 struct DesktopOptions {
   std::string title = "Pocket Riddles";
-  bool software = false;  // the software painter even when an accelerated renderer exists
-  bool sound = true;      // open the sound device (else sounds stay recorded)
+  bool software = false;     // the software painter even when an accelerated renderer exists
+  bool accelerated = false;  // the accelerated renderer even when its GL is drawn in software
+  bool sound = true;         // open the sound device (else sounds stay recorded)
 };
 
 class Desktop {
@@ -50,6 +51,8 @@ class Desktop {
   bool accelerated() const;
   // Milliseconds from the start of open() to the first presented frame; 0 before it.
   double first_present_ms() const;
+  // Frames painted and presented so far (an unchanged picture is neither).
+  std::uint64_t presented_frames() const;
 
   // The next presented frame is also copied into `out` (RGBA8, row 0 at the
   // top, the window's output size), as it was drawn before presenting.

@@ -10,8 +10,9 @@
 #include "platform/core/components.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
-#include "platform/image/texture.hpp"
+#include "platform/core/texture.hpp"
 #include "platform/scene/assets.hpp"
+#include "platform/sdl/frame_fingerprint.hpp"
 #include "platform/sdl/text_raster.hpp"
 #include "platform/services/services.hpp"
 
@@ -85,7 +86,10 @@ std::uint32_t mix(std::uint32_t x) {
 }  // namespace
 
 struct FrameRenderer::Impl {
+  FingerprintGate gate;  // between the renderer and the real painter
   Painter& p;
+  std::uint64_t last_fingerprint = 0;
+  bool painted_once = false;
   RenderStats stats;
   std::unordered_map<const Texture*, TextureEntry> textures;
   std::unordered_map<std::uint64_t, TextEntry> texts;
@@ -109,7 +113,7 @@ struct FrameRenderer::Impl {
   Vec3 cam;   // camera position
   std::uint32_t seq = 0;
 
-  explicit Impl(Painter& painter) : p(painter) {
+  explicit Impl(Painter& painter) : gate(painter), p(gate) {
     items.reserve(1024);
     canvas_order.reserve(32);
     verts.reserve(4096);
@@ -654,6 +658,18 @@ FrameRenderer::FrameRenderer(Painter& painter) : impl_(std::make_unique<Impl>(pa
 FrameRenderer::~FrameRenderer() = default;
 
 void FrameRenderer::draw(Engine& engine, const View& view) { impl_->draw(engine, view); }
+
+bool FrameRenderer::picture_changed(Engine& engine, const View& view) {
+  Impl& m = *impl_;
+  m.gate.hash_only(true);
+  m.draw(engine, view);
+  m.gate.hash_only(false);
+  const std::uint64_t fp = m.gate.fingerprint();
+  const bool changed = m.gate.take_texture_changed() || !m.painted_once || fp != m.last_fingerprint;
+  m.last_fingerprint = fp;
+  m.painted_once = true;
+  return changed;
+}
 const RenderStats& FrameRenderer::stats() const { return impl_->stats; }
 
 }  // namespace engine

@@ -39,6 +39,11 @@ class FrameRenderer {
   // Clears the output (bars black), then draws the engine's current frame
   // into `view`. Allocates only when a texture or a text is new or changed.
   void draw(Engine& engine, const View& view);
+  // Walks the frame as draw() would, painting nothing, and says whether it
+  // would put down other pixels than the frame before it (a texture uploaded
+  // or released counts as a change). Costs the walk, not the pixels; pictures
+  // new to the frame are uploaded here.
+  bool picture_changed(Engine& engine, const View& view);
   const RenderStats& stats() const;
 
  private:

@@ -35,6 +35,7 @@ std::unique_ptr<Backend> open_desktop(Engine& e, const WindowRequest& request, s
   DesktopOptions opts;
   opts.title = request.title;
   opts.software = request.software;
+  opts.accelerated = request.accelerated;
   opts.sound = request.sound;
   auto desktop = Desktop::open(e, opts, error);
   if (!desktop) return nullptr;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/image/texture.hpp"
+#include "platform/core/texture.hpp"
 #include "platform/sdl/frame_renderer.hpp"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "platform/image/texture.hpp"
+#include "platform/core/texture.hpp"
 
 namespace engine {
 

@@ -1,0 +1,176 @@
+// How the engine's costs grow with the size of the world, at 1k, 10k and
+// 100k: a frame of timed calls with 37 different periods, unloading a scene
+// whose scripts each hold a waiting routine, one point query (a tap) among
+// colliders, and loading a scene, per object. Steady frames of timed calls
+// report their heap allocations (the goal is zero).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "alloc_counter.hpp"
+#include "bench_scene.hpp"
+
+namespace {
+
+// Keeps one timed call going, each script on one of 37 periods.
+class PeriodTicker : public engine::Script {
+ public:
+  float every = 0.05f;
+  int ticks = 0;
+  void start() override { invoke_later("Tick", every); }
+  void Tick() {
+    ++ticks;
+    invoke_later("Tick", every);
+  }
+  static void describe(engine::ClassBuilder<PeriodTicker>& c) {
+    c.field("every", &PeriodTicker::every).method("Tick", &PeriodTicker::Tick);
+  }
+};
+
+// Holds one routine that waits far longer than the benchmark runs.
+class LongWaiter : public engine::Script {
+ public:
+  void start() override { start_routine(wait(), "wait"); }
+  engine::Routine wait() { co_await engine::wait_seconds(1e6f); }
+  static void describe(engine::ClassBuilder<LongWaiter>&) {}
+};
+
+void register_scale_scripts() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  bench::register_bench_scripts();
+  engine::register_class<PeriodTicker>("PeriodTicker");
+  engine::register_class<LongWaiter>("LongWaiter");
+}
+
+std::unique_ptr<engine::Engine> empty_world(const bench::Scratch& scratch) {
+  register_scale_scripts();
+  auto e = bench::make_engine(scratch);
+  e->load_scene_now(
+      engine::parse_scene_text(R"({"name": "empty", "objects": []})", "empty", e->assets()));
+  return e;
+}
+
+void check_log(benchmark::State& state) {
+  if (!engine::log().lines().empty()) state.SkipWithError(engine::log().lines().front().c_str());
+  engine::log().clear();
+}
+
+// One frame with N scripts whose timed calls come round on 37 periods
+// (50 ms .. 410 ms): each frame runs the few that are due.
+void BM_TimedCallsManyPeriods(benchmark::State& state) {
+  bench::Scratch scratch;
+  auto e = empty_world(scratch);
+  const int n = static_cast<int>(state.range(0));
+  for (int i = 0; i < n; ++i) {
+    auto& o = e->create_object("T" + std::to_string(i));
+    o.add<PeriodTicker>().every = 0.05f + 0.01f * static_cast<float>(i % 37);
+  }
+  e->run_frames(30);  // every period has come round once
+  const long before = g_allocations.load();
+  long frames = 0;
+  for (auto _ : state) {
+    e->step();
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+  check_log(state);
+}
+BENCHMARK(BM_TimedCallsManyPeriods)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+
+// Changing to an empty scene from one of N objects whose scripts each hold
+// a waiting routine: the teardown that retires every routine.
+void BM_UnloadRoutineScripts(benchmark::State& state) {
+  bench::Scratch scratch;
+  auto e = empty_world(scratch);
+  const int n = static_cast<int>(state.range(0));
+  std::string text = R"({"name": "routines", "objects": [)";
+  for (int i = 0; i < n; ++i)
+    text += std::string(i ? "," : "") + R"({"name": "W)" + std::to_string(i) +
+            R"(", "components": [{"type": "LongWaiter"}]})";
+  text += "]}";
+  auto scene = engine::parse_scene_text(text, "routines", e->assets());
+  auto empty =
+      engine::parse_scene_text(R"({"name": "empty", "objects": []})", "empty", e->assets());
+  for (auto _ : state) {
+    state.PauseTiming();
+    e->load_scene_now(scene);
+    e->step();  // starts: every script starts its routine
+    if (e->running_routines() != static_cast<size_t>(n)) state.SkipWithError("routines missing");
+    state.ResumeTiming();
+    e->load_scene_now(empty);
+  }
+  check_log(state);
+}
+BENCHMARK(BM_UnloadRoutineScripts)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// One point query among N colliders of 1×1 laid out on a square grid, the
+// tapped point covered by a single one.
+void BM_TapAmongColliders(benchmark::State& state) {
+  bench::Scratch scratch;
+  auto e = empty_world(scratch);
+  const int n = static_cast<int>(state.range(0));
+  int side = 1;
+  while (side * side < n) ++side;
+  for (int i = 0; i < n; ++i) {
+    auto& o = e->create_object("C" + std::to_string(i));
+    o.set_position({static_cast<float>(i % side) * 1.5f, static_cast<float>(i / side) * 1.5f, 0});
+    o.add<engine::BoxCollider>();
+    o.add<engine::SpriteRenderer>().sortingOrder = i % 7;
+  }
+  e->step();
+  const engine::Vec2 point{static_cast<float>(side / 2) * 1.5f + 0.2f,
+                           static_cast<float>(side / 2) * 1.5f - 0.1f};
+  for (auto _ : state) benchmark::DoNotOptimize(e->collider_at(point));
+  if (!e->collider_at(point)) state.SkipWithError("the point hits no collider");
+  check_log(state);
+}
+BENCHMARK(BM_TapAmongColliders)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Reading, checking, building and waking a scene of N objects (a renderer
+// and a collider each, in groups of ten under a parent), replacing the scene
+// before. The per-object cost should stay flat as N grows.
+void BM_SceneLoadPerObject(benchmark::State& state) {
+  bench::Scratch scratch;
+  auto e = empty_world(scratch);
+  const int n = static_cast<int>(state.range(0));
+  std::string text = R"({"name": "many", "objects": [)";
+  for (int g = 0; g < n / 10; ++g) {
+    text += std::string(g ? "," : "") + R"({"name": "G)" + std::to_string(g) +
+            R"(", "position": [1, 2], "children": [)";
+    for (int k = 0; k < 9; ++k)
+      text += std::string(k ? "," : "") + R"({"name": "O)" + std::to_string(k) +
+              R"(", "position": [)" + std::to_string(k) +
+              R"(, 0.5], "components": [{"type": "SpriteRenderer", "color": [1, 0.5, 0.25, 1], )"
+              R"("sortingOrder": 3}, {"type": "BoxCollider", "size": [1, 1]}]})";
+    text += "]}";
+  }
+  text += "]}";
+  auto empty =
+      engine::parse_scene_text(R"({"name": "empty", "objects": []})", "empty", e->assets());
+  for (auto _ : state) {
+    e->load_scene_now(engine::parse_scene_text(text, "many", e->assets()));
+    state.PauseTiming();
+    e->load_scene_now(empty);
+    state.ResumeTiming();
+  }
+  state.counters["per_object"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+  check_log(state);
+}
+BENCHMARK(BM_SceneLoadPerObject)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

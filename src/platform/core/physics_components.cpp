@@ -1,0 +1,37 @@
+#include "platform/core/physics_components.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/registry.hpp"
+
+namespace engine {
+
+Rect BoxCollider::bounds() const {
+  Vec3 p, s;
+  object().world_position_and_scale(p, s);
+  const float w = size.x * std::abs(s.x), h = size.y * std::abs(s.y);
+  const float cx = p.x + offset.x * s.x, cy = p.y + offset.y * s.y;
+  return {cx - w / 2, cy - h / 2, w, h};
+}
+
+bool BoxCollider::overlap(const BoxCollider& a, const BoxCollider& b) {
+  const Rect r = a.bounds(), q = b.bounds();
+  return r.x <= q.x + q.w && q.x <= r.x + r.w && r.y <= q.y + q.h && q.y <= r.y + r.h;
+}
+
+void BoxCollider::describe(ClassBuilder<BoxCollider>& c) {
+  c.field("offset", &BoxCollider::offset)
+      .field("size", &BoxCollider::size)
+      .field("isTrigger", &BoxCollider::isTrigger)
+      .property("enabled", &BoxCollider::enabled, &BoxCollider::set_enabled);
+}
+
+void RigidBody::describe(ClassBuilder<RigidBody>& c) {
+  c.field("gravityScale", &RigidBody::gravityScale)
+      .field("velocity", &RigidBody::velocity)
+      .field("isKinematic", &RigidBody::isKinematic)
+      .property("enabled", &RigidBody::enabled, &RigidBody::set_enabled);
+}
+
+}  // namespace engine

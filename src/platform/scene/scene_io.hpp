@@ -1,0 +1,65 @@
+#pragma once
+// Helpers shared by the scene loader's files (not for scripts): reading a
+// file's text, failing with a SceneError that names file and place, and the
+// lookup context used while a file is checked.
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/core/registry.hpp"
+#include "platform/scene/asset_codecs.hpp"
+#include "platform/scene/json_reader.hpp"
+#include "platform/scene/scene_file.hpp"
+
+namespace engine::scene_io {
+
+[[noreturn]] void fail(const std::string& file, const std::string& where, const std::string& msg);
+std::string read_text(const std::filesystem::path& file);
+std::unique_ptr<json::Document> read_document(std::string text, const std::string& label);
+// Small files (build list, settings) as the general library's value.
+nlohmann::json read_small(std::string text, const std::string& label);
+// Runs a field's codec; a library exception on a value of the wrong kind
+// reports as a bad value.
+bool load_field(const FieldInfo& f, void* self, const nlohmann::json& value, LoadContext& ctx,
+                std::string& err);
+
+// Looks objects up by path in a parsed file: used while validating.
+class ProtoContext : public AssetLoadContext {
+ public:
+  ProtoContext(const std::vector<ProtoObject>& roots, Assets& assets)
+      : AssetLoadContext(assets), roots_(roots) {}
+  bool validating() const override { return true; }
+  SceneObject* object(std::string_view path, const ClassInfo* comp, std::string& err) override {
+    const ProtoObject* o =
+        path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
+    if (!o) {
+      err = "no object at path \"" + std::string(path) + "\"";
+      return nullptr;
+    }
+    if (comp) {
+      bool has = false;
+      for (auto& c : o->components)
+        has = has || c.cls == comp || (c.cls && comp->type == c.cls->type);
+      if (!has && comp->name != "SceneObject")
+        err = "object \"" + std::string(path) + "\" has no " + comp->name;
+    }
+    return nullptr;
+  }
+
+ private:
+  // The same rule as Engine::find_path: depth first in sibling order.
+  static const ProtoObject* find(const std::vector<ProtoObject>& level, std::string_view path) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    for (auto& o : level) {
+      if (o.name != part) continue;
+      if (slash == std::string_view::npos) return &o;
+      if (auto* f = find(o.children, path.substr(slash + 1))) return f;
+    }
+    return nullptr;
+  }
+  const std::vector<ProtoObject>& roots_;
+};
+
+}  // namespace engine::scene_io
