@@ -36,11 +36,17 @@ CI_PACKAGES="libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev"
 # SQLite's one-file source). Also enables Debian's deb-src entries.
 WEB_PACKAGES="emscripten chromium dpkg-dev tcl"
 
+# The checks of the recorded voice lines (tools/voice/check_voice.py), part
+# of the suite: the recogniser and its US English model, ffmpeg for loudness
+# and resampling. Recording the lines again (tools/voice/make_voice.py) also
+# needs festival and festvox-us-slt-hts, which the suite does not.
+VOICE_PACKAGES="ffmpeg pocketsphinx pocketsphinx-en-us"
+
 case "${1:-ci}" in
   play) PACKAGES="$PLAY_PACKAGES" ;;
-  test) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES" ;;
+  test) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES $VOICE_PACKAGES" ;;
   web) PACKAGES="$WEB_PACKAGES" ;;
-  ci | all) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES $CI_PACKAGES $WEB_PACKAGES" ;;
+  ci | all) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES $VOICE_PACKAGES $CI_PACKAGES $WEB_PACKAGES" ;;
   *)
     echo "usage: tools/setup.sh [play|test|web|ci]" >&2
     exit 2

@@ -74,6 +74,7 @@ void SoundInit::awake() {
   source.volume = 0.2f;
   source.play();
   AudioBegin = true;
+  AppController::backgroundMusic = &source;
 }
 
 void SoundInit::describe(engine::ClassBuilder<SoundInit>& c) {

@@ -15,6 +15,7 @@
 #include "level/timer_controller.hpp"
 #include "level/type_writer_effect.hpp"
 #include "level/vfx_controller.hpp"
+#include "level/voice_over.hpp"
 #include "level/win_explanation.hpp"
 
 namespace game {
@@ -22,6 +23,8 @@ namespace game {
 void register_level_scripts() {
   engine::register_class<GamePlayManager>("GamePlayManager");
   engine::register_class<TypeWriterEffect>("TypeWriterEffect");
+  engine::register_class<VoiceOver>("VoiceOver");
+  engine::register_class<SpeakOnShow>("SpeakOnShow");
   engine::register_class<GameplayController>("GameplayController");
   engine::register_class<LevelController>("LevelController");
   engine::register_class<DragItmes>("DragItmes");

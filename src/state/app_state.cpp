@@ -13,6 +13,7 @@ void AppController::describe(ClassBuilder<AppController>& c) {
       .static_field("RewardInterstitial", &RewardInterstitial)
       .static_field("isMusic", &isMusic)
       .static_field("isSound", &isSound)
+      .static_field("backgroundMusic", &backgroundMusic)
       .static_field("starCounter", &starCounter);
 }
 

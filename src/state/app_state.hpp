@@ -18,6 +18,9 @@ class AppController : public engine::Script {
   static inline bool RewardInterstitial = false;  // an interstitial stands in for a video
   static inline bool isMusic = true;
   static inline bool isSound = true;
+  // The source the background music plays on (SoundInit), which VoiceOver
+  // lowers while it speaks; none before the music starts.
+  static inline engine::Ref<engine::AudioSource> backgroundMusic;
   static inline int starCounter = 0;
   static void describe(engine::ClassBuilder<AppController>& c);
 };

@@ -69,6 +69,22 @@ TEST_F(MixerTest, SourcesPlayRestartLayerAndStopOnMixerChannels) {
   EXPECT_EQ(mixer->sounding(music).channels, 0) << "stop silences the one-shot too";
 }
 
+TEST_F(MixerTest, AVolumeChangeReachesTheClipThatIsPlaying) {
+  open_mixer();
+  scene(kSources);
+  auto& music = source("/Music");
+  music.play();
+  music.set_volume(0.1f);
+  EXPECT_NEAR(mixer->sounding(music).volume, 0.1f, 0.01f) << "lowered while it plays";
+  music.set_volume(0.5f);
+  EXPECT_NEAR(mixer->sounding(music).volume, 0.5f, 0.01f) << "and back";
+  music.stop();
+  music.set_volume(0.25f);
+  music.play();
+  EXPECT_NEAR(mixer->sounding(music).volume, 0.25f, 0.01f)
+      << "the next play starts at the new level";
+}
+
 TEST_F(MixerTest, MutedDisabledAndListenerOffAreSilent) {
   open_mixer();
   scene(kSources);

@@ -54,6 +54,17 @@ class LayoutError(Exception):
     pass
 
 
+# Spoken aloud when shown (src/level/voice_over.hpp): with no list of texts,
+# everything its object shows; tools/voice/make_voice.py records the lines.
+SPEAK = {"type": "SpeakOnShow"}
+
+
+def speaker_button(question_path):
+    """Says the question again; sits at the right end of the question panel."""
+    return round_button("Speaker", [536, 0], "blue", "sound_on", [call(question_path, "SpeakOnShow.Speak")],
+                        (64, 67))
+
+
 # --- pictures ------------------------------------------------------------------------
 
 _png_sizes = {}
@@ -324,7 +335,8 @@ class Level:
         size = {1: 46, 2: 35}.get(lines, 23)
         return obj("Question", None, [{"type": "Canvas", "sortingOrder": 1}], [
             obj("Text", [0, 246], [image("ui/question_panel.png"), text("", size),
-                                   {"type": "TypeWriterEffect", "StringText": q}], size=[1180, 116])])
+                                   {"type": "TypeWriterEffect", "StringText": q}, SPEAK], size=[1180, 116],
+                children=[speaker_button(self.path + "/Question/Text")])])
 
     def hint(self):
         animated = self.words.get("hint_animated", False)
@@ -348,8 +360,8 @@ class Level:
             {"type": "Canvas", "sortingOrder": 5}, {"type": "dialougeC"}], [
             obj("Shade", [0, 0], [image(None, SHADE), button(close)] + touch_blocker(), size=[4000, 4000]),
             obj("Bg", [0, -22], [image("ui/panel.png")], size=[576, 432]),
-            obj("Text", [0, -52], [text("", 40), {"type": "TypeWriterEffect", "StringText": self.words["hint"]}],
-                size=[500, 250]),
+            obj("Text", [0, -52], [text("", 40), {"type": "TypeWriterEffect", "StringText": self.words["hint"]},
+                                   SPEAK], size=[500, 250]),
             obj("Bulb", [0, 118], [image("ui/hint_bulb.png")], size=[104, 104]),
             obj("Close", [252, 160], [image("ui/button_round_red.png"), button(close)], size=[64, 67], children=[
                 obj("Icon", [0, 3], [image("ui/icon_close.png")], size=[38, 38])]),
@@ -538,7 +550,7 @@ def win_dialog(ui_text, explanations):
         obj("Win", None, [
             {"type": "DialogCheck", "completeDialouge": True, "stars": win + "/Stars"},
             {"type": "AudioSource", "clip": SOUNDS["win"]},
-            {"type": "dialougeC"}], [
+            {"type": "dialougeC"}, SPEAK], [
             obj("Shade", [0, 0], [image(None, SHADE), button()] + touch_blocker(), size=[4000, 4000]),
             obj("Panel", [0, -40], [image("ui/panel.png")], size=[660, 480]),
             obj("Ribbon", [0, 186], [image("ui/ribbon.png")], size=[560, 122], children=[
@@ -576,7 +588,7 @@ def win_dialog(ui_text, explanations):
 def dialogs(ui_text):
     d = "/Dialogs"
     close = lambda path: call(path, "SceneObject.SetActive", False)
-    pause = obj("Pause", None, [{"type": "dialougeC"}], dialog_back((480, 340)) + [
+    pause = obj("Pause", None, [{"type": "dialougeC"}, SPEAK], dialog_back((480, 340)) + [
         obj("Title", [0, 92], [text(words(ui_text["paused"]), 48)], size=[400, 70]),
         round_button("Home", [-130, -40], "red", "home",
                      [call("/HUD/Bar", "GamePlayManager.SceneToload", "01 Meniu")]),
@@ -591,12 +603,12 @@ def dialogs(ui_text):
     choice = lambda n, key, colour, icon, active: obj(n, None, None, [
         obj("Text", [0, 40], [text(words(ui_text[key]), 40)], size=[440, 150]),
         round_button("Ok", [0, -100], colour, icon, [close(d + "/Lose")], (104, 109))], active=active)
-    lose = obj("Lose", None, [{"type": "dialougeC"}], [
+    lose = obj("Lose", None, [{"type": "dialougeC"}, SPEAK], [
         obj("Back", None, None, dialog_back((520, 380))),
         obj("Choices", None, None, [choice("Cheer", "cheer", "green", "play", False),
                                     choice("Oops", "oops", "orange", "retry", True)]),
     ], active=False)
-    offer = obj("VideoOffer", None, [{"type": "dialougeC"}], dialog_back((540, 400)) + [
+    offer = obj("VideoOffer", None, [{"type": "dialougeC"}, SPEAK], dialog_back((540, 400)) + [
         obj("Icon", [0, 122], [image("ui/hint_bulb.png")], size=[96, 96]),
         obj("Text", [0, 10], [text(words(ui_text["no_hints"]), 36)], size=[460, 150]),
         round_button("No", [-110, -120], "red", "close", [
@@ -604,7 +616,7 @@ def dialogs(ui_text):
         round_button("Watch", [110, -120], "green", "video", [
             close(d + "/VideoOffer"), call("/HUD/Bar", "GamePlayManager.ShowAD", 1)], (104, 109)),
     ], active=False)
-    leave = obj("Leave", None, [{"type": "dialougeC"}], dialog_back((500, 340)) + [
+    leave = obj("Leave", None, [{"type": "dialougeC"}, SPEAK], dialog_back((500, 340)) + [
         obj("Text", [0, 70], [text(words(ui_text["leave"]), 42)], size=[440, 120]),
         round_button("Yes", [-110, -70], "orange", "back",
                      [call("/HUD/Bar", "GamePlayManager.SceneToload", "Selection")]),
@@ -642,6 +654,7 @@ def scene(layout, texts):
         obj("Main Camera", [0, 0, -10], [{"type": "Camera", "orthographicSize": 5,
                                           "backgroundColor": [0.55, 0.78, 0.95, 1]}], tag="MainCamera"),
         obj("GamePlayM", None, [{"type": "SoundInit", "SoundClip": SOUNDS["music"]}]),
+        obj("Voice", None, [{"type": "VoiceOver"}, {"type": "AudioSource"}]),
         hud(),
         particles,
         win_dialog(ui_text, [by_id[i]["explain"] for i in ids]),

@@ -20,6 +20,13 @@ class AudioBackend {
   virtual void play(const PlayRequest& req) = 0;
   virtual void stop(const AudioSource& src) = 0;
   virtual bool is_playing(const AudioSource& src) const = 0;
+  // The source's volume changed while it may be playing: its own clip
+  // continues at `volume`. A backend that cannot change a playing sound's
+  // level keeps the default, which leaves it as it started.
+  virtual void set_volume(const AudioSource& src, float volume) {
+    (void)src;
+    (void)volume;
+  }
   // The listener switch: off mutes everything that plays.
   virtual void set_listener_enabled(bool on) = 0;
   // Once per frame with the unscaled clock; ends finished sounds.

@@ -46,6 +46,12 @@ void AudioSource::stop() {
 
 bool AudioSource::is_playing() const { return object().engine().audio().is_playing(*this); }
 
+void AudioSource::set_volume(float v) {
+  if (v == volume) return;
+  volume = v;
+  object().engine().audio().set_volume(*this, v);
+}
+
 void AudioSource::describe(ClassBuilder<AudioSource>& c) {
   c.field("clip", &AudioSource::clip)
       .field("volume", &AudioSource::volume)
@@ -55,7 +61,8 @@ void AudioSource::describe(ClassBuilder<AudioSource>& c) {
       .property("enabled", &AudioSource::enabled, &AudioSource::set_enabled)
       .property("isPlaying", &AudioSource::is_playing, nullptr)
       .method("Play", &AudioSource::play)
-      .method("Stop", &AudioSource::stop);
+      .method("Stop", &AudioSource::stop)
+      .method("SetVolume", &AudioSource::set_volume);
 }
 
 }  // namespace engine

@@ -29,6 +29,9 @@ class AudioSource : public Component {
   void play_one_shot(const ClipRef& c, float volume_scale = 1);
   void stop();
   bool is_playing() const;
+  // Sets `volume` and applies it at once to what the source plays (its own
+  // clip; one-shots keep the level they started at).
+  void set_volume(float v);
   static void describe(ClassBuilder<AudioSource>& c);
 };
 

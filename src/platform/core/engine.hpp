@@ -114,6 +114,10 @@ class Engine {
   bool has_display() const { return display_set_; }
   SceneShape scene_shape() const { return scene_shape_; }
   Assets& assets() { return *assets_; }
+  // A bundled sound by asset path, for scripts that choose their clip at run
+  // time; nullptr (and no log line) when the file is not bundled, so the
+  // caller can say why it is missing.
+  ClipRef find_clip(const std::string& asset_path);
   Services& services() { return *services_; }
 
   // --- scenes -----------------------------------------------------------------

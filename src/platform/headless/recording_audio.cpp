@@ -23,6 +23,12 @@ void RecordingAudio::stop(const AudioSource& src) {
   std::erase_if(voices_, [&](const Voice& v) { return v.source == &src; });
 }
 
+void RecordingAudio::set_volume(const AudioSource& src, float volume) {
+  const std::uint64_t frame = Engine::current_or_null() ? Engine::current().time().frameCount : 0;
+  events_.push_back(
+      {frame, src.object().path(), src.clip ? src.clip->path : "", "volume", listener_, volume});
+}
+
 bool RecordingAudio::is_playing(const AudioSource& src) const {
   return std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) {
     return v.source == &src && v.main && (v.ends < 0 || v.ends > now_);

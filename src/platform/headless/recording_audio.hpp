@@ -18,13 +18,14 @@ class RecordingAudio : public AudioBackend {
     std::uint64_t frame;
     std::string source;  // object path of the source
     std::string clip;    // asset path
-    std::string kind;    // "play", "oneshot", "stop"
+    std::string kind;    // "play", "oneshot", "stop", "volume"
     bool audible;
     float volume;
   };
   void play(const PlayRequest& req) override;
   void stop(const AudioSource& src) override;
   bool is_playing(const AudioSource& src) const override;
+  void set_volume(const AudioSource& src, float volume) override;
   void set_listener_enabled(bool on) override { listener_ = on; }
   void update(double unscaled_now) override;
   void forget(const AudioSource& src) override;

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/audio/audio_backend.hpp"
+#include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/image/decode.hpp"
 #include "platform/scene/scene_file.hpp"
@@ -128,6 +129,14 @@ std::shared_ptr<const Prototype> Assets::load_template(const std::string& asset_
                      std::to_string(p->roots.size()));
   templates_.emplace(asset_path, p);
   return p;
+}
+
+// Engine's, defined here beside the asset cache it reads (core cannot see it).
+ClipRef Engine::find_clip(const std::string& asset_path) {
+  const fs::path f = assets_->file(asset_path);
+  std::error_code ec;
+  if (f.empty() || !fs::is_regular_file(f, ec)) return nullptr;
+  return assets_->clip(asset_path);
 }
 
 }  // namespace engine

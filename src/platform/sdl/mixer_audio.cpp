@@ -119,6 +119,15 @@ bool MixerAudio::is_playing(const AudioSource& src) const {
   return false;
 }
 
+void MixerAudio::set_volume(const AudioSource& src, float volume) {
+  for (int i = 0; i < static_cast<int>(voices_.size()); ++i) {
+    Voice& v = voices_[static_cast<size_t>(i)];
+    if (v.source != &src || !v.main) continue;
+    v.volume = volume;
+    apply_volume(i);
+  }
+}
+
 MixerAudio::Sounding MixerAudio::sounding(const AudioSource& src) const {
   Sounding s;
   for (int i = 0; i < static_cast<int>(voices_.size()); ++i) {

@@ -29,6 +29,7 @@ class MixerAudio : public AudioBackend {
   void play(const PlayRequest& req) override;
   void stop(const AudioSource& src) override;
   bool is_playing(const AudioSource& src) const override;
+  void set_volume(const AudioSource& src, float volume) override;
   void set_listener_enabled(bool on) override;
   // Follows the main camera's listener switch and frees finished channels.
   void update(double unscaled_now) override;

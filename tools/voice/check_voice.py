@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""Checks the game's recorded voice lines (run by ctest as voice_check).
+
+1. Current: every text the game speaks has a manifest line whose stamp
+   matches the text and today's voice settings, whose file exists and has the
+   recorded checksum; no recording or manifest line is left over. A text
+   changed without running tools/voice/make_voice.py fails here.
+2. Understandable: pocketsphinx (Debian: pocketsphinx, pocketsphinx-en-us,
+   with its general US English language model) transcribes every file; the
+   word error rate over all files, after normalising case, punctuation,
+   numbers and spellings such as "can not", must stay at or below MAX_WER.
+3. Even: the EBU R128 integrated loudness of all files lies within
+   MAX_SPREAD_LU.
+
+    python3 tools/voice/check_voice.py             # all three
+    python3 tools/voice/check_voice.py --current   # only the first (no tools needed)
+
+Cost: one ffmpeg per file (loudness and the 16 kHz copy for the recogniser in
+one pass), then one pocketsphinx_batch process per core, each over its share
+of the files. Missing tools exit with 77 (skipped), except under CI=true.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import voice_texts as vt  # noqa: E402
+from make_voice import SETTINGS  # noqa: E402
+
+MAX_WER = 0.20
+MAX_SPREAD_LU = 1.0
+MODEL = Path("/usr/share/pocketsphinx/model/en-us")
+SKIPPED = 77
+
+ONES = ("zero one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen "
+        "sixteen seventeen eighteen nineteen").split()
+TENS = "_ _ twenty thirty forty fifty sixty seventy eighty ninety".split()
+
+
+def number_words(n):
+    if n < 20:
+        return ONES[n]
+    if n < 100:
+        return TENS[n // 10] + ("" if n % 10 == 0 else " " + ONES[n % 10])
+    if n < 1000:
+        rest = n % 100
+        return ONES[n // 100] + " hundred" + ("" if rest == 0 else " " + number_words(rest))
+    return " ".join(ONES[int(d)] for d in str(n))
+
+
+def words(text):
+    """Comparable words: lower case, digits spelled out, no punctuation."""
+    t = text.lower().replace("-", " ").replace("'", "").replace("\u2019", "")
+    t = re.sub(r"\d+", lambda m: " " + number_words(int(m.group())) + " ", t)
+    t = re.sub(r"[^a-z ]+", " ", t)
+    t = re.sub(r"\bcan not\b", "cannot", t)
+    return t.split()
+
+
+def edit_distance(a, b):
+    prev = list(range(len(b) + 1))
+    for i, x in enumerate(a, 1):
+        cur = [i]
+        for j, y in enumerate(b, 1):
+            cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (x != y)))
+        prev = cur
+    return prev[-1]
+
+
+def check_current(texts, manifest):
+    errors = []
+    if manifest.get("settings") != SETTINGS:
+        errors.append("the manifest was written with other voice settings: run tools/voice/make_voice.py")
+    by_text = {l["text"]: l for l in manifest.get("lines", [])}
+    for text in texts:
+        line = by_text.get(text)
+        if not line:
+            errors.append("no recording of %r: run tools/voice/make_voice.py" % text)
+            continue
+        path = vt.ASSETS / line["file"]
+        if line["file"] != vt.clip_path(text):
+            errors.append("%r: file %s, the game looks for %s" % (text, line["file"], vt.clip_path(text)))
+        elif line.get("speed") not in [None] + SETTINGS["second_speeds"]:
+            errors.append("%r: speed %s is no voice setting" % (text, line.get("speed")))
+        elif line.get("stamp") != vt.stamp(text, SETTINGS, line.get("speed")):
+            errors.append("%r: recording is stale (text or settings changed)" % text)
+        elif not path.exists():
+            errors.append("%r: %s is missing" % (text, line["file"]))
+        elif line.get("sha256") != vt.file_sha(path):
+            errors.append("%r: %s differs from the file that was recorded" % (text, line["file"]))
+    for text in by_text:
+        if text not in texts:
+            errors.append("manifest line %r is spoken nowhere: run tools/voice/make_voice.py" % text)
+    listed = {vt.ASSETS / l["file"] for l in by_text.values()}
+    for f in sorted(vt.VOICE_DIR.glob("*.ogg")):
+        if f not in listed:
+            errors.append("%s is in no manifest line" % f.relative_to(vt.ROOT))
+    return errors
+
+
+def recogniser_ready():
+    return bool(shutil.which("ffmpeg") and shutil.which("pocketsphinx_batch") and (MODEL / "en-us.lm.bin").exists())
+
+
+def measure(files, work, jobs):
+    """Integrated loudness per file; writes <n>.wav (16 kHz mono, with 0.3 s
+    of silence either side, which the recogniser needs to settle) into work."""
+    work.mkdir(parents=True, exist_ok=True)
+
+    def one(item):
+        n, f = item
+        p = subprocess.run(
+            ["ffmpeg", "-hide_banner", "-nostats", "-y", "-i", str(f),
+             "-filter_complex", "[0:a]asplit=2[m][r];[m]ebur128[e];[r]aresample=16000,adelay=300:all=1,apad=pad_dur=0.3[o]",
+             "-map", "[e]", "-f", "null", "-", "-map", "[o]", "-ac", "1", "-c:a", "pcm_s16le",
+             str(work / ("%04d.wav" % n))], capture_output=True, text=True)
+        found = re.findall(r"I:\s+(-?[\d.]+) LUFS", p.stderr)
+        if p.returncode != 0 or not found:
+            raise RuntimeError("ffmpeg cannot read %s: %s" % (f, p.stderr.strip()[-200:]))
+        return float(found[-1])
+
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        return list(pool.map(one, enumerate(files)))
+
+
+def transcribe(count, work, jobs):
+    """{n: hypothesis}; one pocketsphinx_batch per share of the files."""
+    shares = [list(range(i, count, jobs)) for i in range(min(jobs, count))]
+    procs = []
+    for k, share in enumerate(shares):
+        ctl = work / ("share%d.ctl" % k)
+        ctl.write_text("".join("%04d\n" % n for n in share))
+        cmd = ["pocketsphinx_batch", "-hmm", str(MODEL / "en-us"), "-lm", str(MODEL / "en-us.lm.bin"),
+               "-dict", str(MODEL / "cmudict-en-us.dict"), "-adcin", "yes", "-adchdr", "44",
+               "-cepdir", str(work), "-cepext", ".wav", "-ctl", str(ctl), "-hyp", str(work / ("share%d.hyp" % k))]
+        procs.append(subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    hyps = {}
+    for k, p in enumerate(procs):
+        if p.wait() != 0:
+            raise RuntimeError("pocketsphinx_batch failed on share %d" % k)
+        for row in (work / ("share%d.hyp" % k)).read_text().splitlines():
+            m = re.match(r"^(.*?)\s*\((\d+)\s+-?\d+\)$", row)
+            if m:
+                hyps[int(m.group(2))] = m.group(1)
+    return hyps
+
+
+def word_errors(files, texts, work, jobs):
+    """Word errors of each file against its text, and what was heard."""
+    measure(files, work, jobs)
+    hyps = transcribe(len(files), work, jobs)
+    heard = [hyps.get(n, "") for n in range(len(files))]
+    return [edit_distance(words(t), words(h)) for t, h in zip(texts, heard)], heard
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--current", action="store_true", help="only check that every recording is current")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    ap.add_argument("--keep", help="keep the 16 kHz copies and transcripts in this folder")
+    args = ap.parse_args()
+    started = time.monotonic()
+
+    texts = vt.spoken_texts()
+    manifest = vt.load_manifest()
+    errors = check_current(texts, manifest)
+    for e in errors:
+        print("voice: " + e)
+    print("voice: %d spoken texts, %d recordings" % (len(texts), len(manifest.get("lines", []))))
+    if errors or args.current:
+        return 1 if errors else 0
+
+    if not recogniser_ready():
+        print("voice: ffmpeg, pocketsphinx or pocketsphinx-en-us missing (tools/setup.sh installs them)")
+        return 1 if os.environ.get("CI") else SKIPPED
+
+    lines = manifest["lines"]
+    jobs = max(1, args.jobs)
+    with tempfile.TemporaryDirectory(prefix="check_voice-") as tmp:
+        work = Path(args.keep) if args.keep else Path(tmp)
+        work.mkdir(parents=True, exist_ok=True)
+        loud = measure([vt.ASSETS / l["file"] for l in lines], work, jobs)
+        measured = time.monotonic()
+        hyps = transcribe(len(lines), work, jobs)
+    recognised = time.monotonic()
+
+    total_ref = total_err = 0
+    scored = []
+    for n, line in enumerate(lines):
+        ref, hyp = words(line["text"]), words(hyps.get(n, ""))
+        err = edit_distance(ref, hyp)
+        total_ref += len(ref)
+        total_err += err
+        scored.append((err / max(1, len(ref)), line["file"], line["text"], hyps.get(n, "")))
+    wer = total_err / max(1, total_ref)
+    spread = max(loud) - min(loud)
+    print("voice: word error rate %.1f %% (%d errors in %d words; limit %.0f %%)"
+          % (100 * wer, total_err, total_ref, 100 * MAX_WER))
+    for rate, f, text, hyp in sorted(scored, key=lambda s: -s[0])[:5]:
+        print("voice:   %5.1f %%  %s  %r heard as %r" % (100 * rate, f, text, hyp))
+    print("voice: loudness %.2f .. %.2f LUFS, spread %.2f LU (limit %.1f)"
+          % (min(loud), max(loud), spread, MAX_SPREAD_LU))
+    print("voice: %d files, %d jobs: loudness and resampling %.1f s, recogniser %.1f s, total %.1f s"
+          % (len(lines), jobs, measured - started, recognised - measured, recognised - started))
+    ok = wer <= MAX_WER and spread <= MAX_SPREAD_LU
+    if not ok:
+        print("voice: FAILED")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
