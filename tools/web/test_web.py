@@ -1,7 +1,8 @@
 """The browser build in headless Chromium: the consent scene on the canvas,
-consent and level 1 played with synthetic pointer events, progress kept
-across a reload and across closing the tab right after a write, two fingers
-at once, a screenshot in the camera roll. Also prints the first-visit
+consent, level 1 and the win dialog's Next played with synthetic pointer
+events, progress (coins, level 2 unlocked on the map) kept across a reload
+and across closing the tab right after a write, two fingers at once, a
+screenshot in the camera roll. Also prints the first-visit
 figures (bytes, time to first frame, page time per frame).
 
   python3 tools/web/test_web.py SITE_FOLDER
@@ -78,13 +79,21 @@ def driver(page, line):
     return page.evaluate("prDriver(%s)" % json.dumps(line))
 
 
-def wait_scene(page, name, timeout=15):
+def wait_until(ready, timeout=15):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        if driver(page, "scene") == name:
+        if ready():
             return True
         time.sleep(0.1)
     return False
+
+
+def wait_answer(page, line, want, timeout=15):
+    return wait_until(lambda: driver(page, line) == want, timeout)
+
+
+def wait_scene(page, name, timeout=15):
+    return wait_answer(page, "scene", name, timeout)
 
 
 def open_game(browser, url):
@@ -124,12 +133,20 @@ def main(site):
         time.sleep(1.5)
         coins_before = driver(page, "pref coins")
         click(page, 1070, 305)  # the elephant, the biggest animal
-        won = False
-        deadline = time.monotonic() + 15
-        while time.monotonic() < deadline and not won:
-            won = driver(page, "pref coins") == "int 15"
-            time.sleep(0.2)
+        won = wait_answer(page, "pref coins", "int 15")
         check("level 1 won by pointer: coins 15", won, f"before: {coins_before}")
+
+        # The win dialog's Next writes level 2's unlock as it is pressed.
+        shown = wait_answer(page, "active /WinCanvas/Win/Buttons/Next", "true")
+        before = driver(page, "pref 2")
+        click(page, 800, 550)  # Next: canvas (160, -190) from the centre of 1280x720
+        check("Next on the win dialog by pointer: level 2 unlocked in the store",
+              shown and before == "absent" and wait_answer(page, "pref 2", "int 1", 5),
+              f"dialog shown {shown}, before the press: {before}")
+        # Next reloads the scene on level 2 behind an interstitial, which keeps touches from the
+        # game: close it so the touch checks below see the game.
+        if wait_until(lambda: "showing=interstitial" in driver(page, "ads state"), 5):
+            driver(page, "ads skip")
 
         # The two-finger rule: a touch query holds for one finger, not for two at once.
         page.touch("touchStart", [(0, (300, 300))])
@@ -159,6 +176,12 @@ def main(site):
         time.sleep(1.0)  # IndexedDB loads before the game starts; the picture was saved 250 ms after
         check("the camera roll picture is kept",
               page.evaluate("Module.FS.analyzePath('/device/DCIM/web-test.png').exists"))
+        check("the reopened game reaches the menu", wait_scene(page, "01 Meniu", 20))
+        driver(page, "tap-object /Play")
+        locks = wait_scene(page, "Selection") and [driver(page, f"active /Canvas/Levels/{n}/Lock")
+                                                   for n in (2, 3)]
+        check("level 2 still unlocked on the map after reopening (level 3 still locked)",
+              locks == ["false", "true"], f"locks of 2, 3: {locks}")
 
         # Offline after the first visit: the service worker serves every file.
         page.wait_for("navigator.serviceWorker.ready.then(r => !!r.active)", 20)
