@@ -128,8 +128,10 @@ def main(site):
         check("the menu follows", wait_scene(page, "01 Meniu"))
         driver(page, "tap-object /Play")
         check("the level map", wait_scene(page, "Selection"))
-        driver(page, "click /Canvas/Levels/1")
-        check("level 1 loads", wait_scene(page, "gameplay"))
+        # The map's buttons take clicks once its first frames have run; on a busy
+        # machine the first click can come too early, so click again until the level opens.
+        check("level 1 loads", wait_until(
+            lambda: driver(page, "click /Canvas/Levels/1") and wait_scene(page, "gameplay", 3), 20))
         time.sleep(1.5)
         coins_before = driver(page, "pref coins")
         click(page, 1070, 305)  # the elephant, the biggest animal
