@@ -12,21 +12,6 @@
 
 namespace {
 
-// Keeps one timed call going, each script on one of 37 periods.
-class PeriodTicker : public engine::Script {
- public:
-  float every = 0.05f;
-  int ticks = 0;
-  void start() override { invoke_later("Tick", every); }
-  void Tick() {
-    ++ticks;
-    invoke_later("Tick", every);
-  }
-  static void describe(engine::ClassBuilder<PeriodTicker>& c) {
-    c.field("every", &PeriodTicker::every).method("Tick", &PeriodTicker::Tick);
-  }
-};
-
 // Holds one routine that waits far longer than the benchmark runs.
 class LongWaiter : public engine::Script {
  public:
@@ -40,7 +25,6 @@ void register_scale_scripts() {
   if (done) return;
   done = true;
   bench::register_bench_scripts();
-  engine::register_class<PeriodTicker>("PeriodTicker");
   engine::register_class<LongWaiter>("LongWaiter");
 }
 
@@ -65,7 +49,7 @@ void BM_TimedCallsManyPeriods(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (int i = 0; i < n; ++i) {
     auto& o = e->create_object("T" + std::to_string(i));
-    o.add<PeriodTicker>().every = 0.05f + 0.01f * static_cast<float>(i % 37);
+    o.add<bench::Ticker>().every = 0.05f + 0.01f * static_cast<float>(i % 37);
   }
   e->run_frames(30);  // every period has come round once
   const long before = g_allocations.load();
