@@ -34,11 +34,11 @@ TEST(JsonReader, ReadsWhatTheLibraryReads) {
 TEST(JsonReader, KeepsOrderKeysAndIntegerness) {
   Document d{std::string(R"({"z": 1, "a": 2.0, "m": [3, 4]})")};
   std::string keys;
-  for (const auto& n : d.items(d.root())) keys += std::string(n.key) + ",";
+  for (const auto& n : d.items(d.root())) keys += std::string(d.key(n)) + ",";
   EXPECT_EQ(keys, "z,a,m,");
   EXPECT_TRUE(d.member(d.root(), "z")->integer);
   EXPECT_FALSE(d.member(d.root(), "a")->integer);
-  EXPECT_EQ(d.element(*d.member(d.root(), "m"), 1).int_value, 4);
+  EXPECT_EQ(d.element(*d.member(d.root(), "m"), 1).int_value(), 4);
   EXPECT_EQ(d.member(d.root(), "q"), nullptr);
 }
 

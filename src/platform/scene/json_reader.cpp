@@ -94,8 +94,10 @@ class Parser {
         return array(depth);
       case '"': {
         const std::uint32_t i = add(Kind::String);
-        std::string_view t = string();
-        d_.nodes_[i].text = t;
+        const Place t = string();
+        Node& node = d_.nodes_[i];
+        node.str = t.span;
+        if (t.copied) node.copied |= Node::kTextCopied;
         return i;
       }
       case 't':
@@ -162,39 +164,47 @@ class Parser {
     const char* b = s_ + start;
     const char* e = s_ + p_;
     if (integer && digits <= 18) {  // below 10^18: no overflow in the digits read
-      node.int_value =
+      node.whole =
           negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
       node.integer = true;
     } else if (integer) {
-      auto r = std::from_chars(b, e, node.int_value);
+      std::int64_t whole = 0;
+      auto r = std::from_chars(b, e, whole);
       node.integer = r.ec == std::errc() && r.ptr == e;
+      if (node.integer) node.whole = whole;
     }
     if (node.integer) {
-      node.number = static_cast<double>(node.int_value);
+      // whole is set
     } else if (plain_decimal && digits <= 15 && fraction <= 22) {
       // "0.25": an integer below 2^53 over an exact power of ten; IEEE
       // division rounds that correctly, as from_chars would.
       static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-      node.number = static_cast<double>(mantissa) / kPow10[fraction];
-      if (negative) node.number = -node.number;
+      node.real = static_cast<double>(mantissa) / kPow10[fraction];
+      if (negative) node.real = -node.real;
     } else {
-      auto r = float_from_chars(b, e, node.number);
+      auto r = float_from_chars(b, e, node.real);
       if (r.ec == std::errc::result_out_of_range) fail_at(start, "number out of range");
       if (r.ec != std::errc() || r.ptr != e) fail_at(start, "malformed number");
     }
     return i;
   }
 
+  struct Place {
+    bool copied;
+    Span span;
+  };
+
   // At the opening quote; leaves p_ after the closing one.
-  std::string_view string() {
+  Place string() {
     const size_t start = ++p_;
     while (p_ < n_) {
       const char c = s_[p_];
       if (c == '"') {
         ++p_;
-        return {s_ + start, p_ - 1 - start};
+        return {false,
+                {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(p_ - 1 - start)}};
       }
       if (c == '\\') return escaped_string(start);
       if (static_cast<unsigned char>(c) < 0x20)
@@ -222,13 +232,16 @@ class Parser {
     return v;
   }
 
-  std::string_view escaped_string(size_t start) {
-    std::string& out = d_.escaped_.emplace_back(s_ + start, p_ - start);
+  Place escaped_string(size_t start) {
+    std::string& out = d_.escaped_;
+    const size_t from = out.size();
+    out.append(s_ + start, p_ - start);
     while (p_ < n_) {
       const char c = s_[p_];
       if (c == '"') {
         ++p_;
-        return out;
+        return {true,
+                {static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(out.size() - from)}};
       }
       if (static_cast<unsigned char>(c) < 0x20)
         fail("a control character in a string (write it as an escape)");
@@ -286,11 +299,9 @@ class Parser {
     fail_at(start - 1, "a string without its closing quote");
   }
 
+  // The first element of a container is the node right after it.
   void link(std::uint32_t container, std::uint32_t& last, std::uint32_t child) {
-    if (last)
-      d_.nodes_[last].next = child;
-    else
-      d_.nodes_[container].first = child;
+    if (last) d_.nodes_[last].next = child;
     last = child;
     ++d_.nodes_[container].count;
   }
@@ -337,13 +348,15 @@ class Parser {
     for (;;) {
       skip_ws();
       if (p_ >= n_ || s_[p_] != '"') fail("expected a key in quotes, got " + shown(p_));
-      const std::string_view key = string();
+      const Place key = string();
       skip_ws();
       if (p_ >= n_ || s_[p_] != ':') fail("expected ':' after a key, got " + shown(p_));
       ++p_;
       skip_ws();
       const std::uint32_t v = value(depth + 1);
-      d_.nodes_[v].key = key;
+      Node& member = d_.nodes_[v];
+      member.key_place = key.span;
+      if (key.copied) member.copied |= Node::kKeyCopied;
       link(o, last, v);
       skip_ws();
       if (p_ < n_ && s_[p_] == ',') {
@@ -372,13 +385,13 @@ Document::Document(std::string text) : text_(std::move(text)) {
 }
 
 const Node* Document::member(const Node& object, std::string_view key) const {
-  for (std::uint32_t i = object.first; i; i = nodes_[i].next)
-    if (nodes_[i].key == key) return &nodes_[i];
+  for (std::uint32_t i = first(object); i; i = nodes_[i].next)
+    if (this->key(nodes_[i]) == key) return &nodes_[i];
   return nullptr;
 }
 
 const Node& Document::element(const Node& array, std::uint32_t index) const {
-  std::uint32_t i = array.first;
+  std::uint32_t i = first(array);
   for (std::uint32_t k = 0; k < index && i; ++k) i = nodes_[i].next;
   return nodes_[i];
 }
@@ -390,10 +403,10 @@ nlohmann::json Document::to_library(const Node& n) const {
     case Kind::Bool:
       return n.boolean;
     case Kind::Number:
-      if (n.integer) return n.int_value;
-      return n.number;
+      if (n.integer) return n.whole;
+      return n.real;
     case Kind::String:
-      return std::string(n.text);
+      return std::string(text(n));
     case Kind::Array: {
       nlohmann::json a = nlohmann::json::array();
       a.get_ref<nlohmann::json::array_t&>().reserve(n.count);
@@ -402,7 +415,7 @@ nlohmann::json Document::to_library(const Node& n) const {
     }
     case Kind::Object: {
       nlohmann::json o = nlohmann::json::object();
-      for (const Node& e : items(n)) o[std::string(e.key)] = to_library(e);
+      for (const Node& e : items(n)) o[std::string(key(e))] = to_library(e);
       return o;
     }
   }

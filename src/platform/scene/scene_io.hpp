@@ -24,22 +24,22 @@ nlohmann::json read_small(std::string text, const std::string& label);
 bool load_field(const FieldInfo& f, void* self, const nlohmann::json& value, LoadContext& ctx,
                 std::string& err);
 
-// Looks objects up by path in a parsed file: used while validating.
+// Looks objects up by path in a parsed file (none for a settings file):
+// used while validating.
 class ProtoContext : public AssetLoadContext {
  public:
-  ProtoContext(const std::vector<ProtoObject>& roots, Assets& assets)
-      : AssetLoadContext(assets), roots_(roots) {}
+  ProtoContext(const Prototype* proto, Assets& assets) : AssetLoadContext(assets), proto_(proto) {}
   bool validating() const override { return true; }
   SceneObject* object(std::string_view path, const ClassInfo* comp, std::string& err) override {
     const ProtoObject* o =
-        path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
+        proto_ && path.size() > 1 && path[0] == '/' ? find(proto_->roots, path.substr(1)) : nullptr;
     if (!o) {
       err = "no object at path \"" + std::string(path) + "\"";
       return nullptr;
     }
     if (comp) {
       bool has = false;
-      for (auto& c : o->components)
+      for (auto& c : proto_->components_of(*o))
         has = has || c.cls == comp || (c.cls && comp->type == c.cls->type);
       if (!has && comp->name != "SceneObject")
         err = "object \"" + std::string(path) + "\" has no " + comp->name;
@@ -59,7 +59,7 @@ class ProtoContext : public AssetLoadContext {
     }
     return nullptr;
   }
-  const std::vector<ProtoObject>& roots_;
+  const Prototype* proto_;
 };
 
 }  // namespace engine::scene_io

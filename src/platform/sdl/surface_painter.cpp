@@ -151,6 +151,34 @@ void over_span(u32* d, u32 s, int n) {
   for (; i < n; ++i) d[i] = over(d[i], s);
 }
 
+// x in 16.16 fixed point, rounded half away from zero (as llround).
+template <class Int>
+inline Int to_fixed(float x) {
+  const double f = static_cast<double>(x) * 65536.0;  // exact: a float times 2^16
+  // Truncation of a non-negative value is its floor.
+  return f < 0 ? -static_cast<Int>(0.5 - f) : static_cast<Int>(f + 0.5);
+}
+
+// The texels a turned picture may sample, and the texture's row length.
+struct TexelBox {
+  int u_lo, u_hi, v_lo, v_hi, row;
+};
+
+// Texel indices of a run of n pixels starting at texel (u, v), stepping
+// (du, dv) a pixel, in 16.16 fixed point (an arithmetic shift is the floor,
+// negatives included); Int is wide enough for every value of the run.
+template <class Int>
+void texel_run(int* cols, int n, float u, float v, float du, float dv, const TexelBox& b) {
+  Int fu = to_fixed<Int>(u), fv = to_fixed<Int>(v);
+  const Int su = to_fixed<Int>(du), sv = to_fixed<Int>(dv);
+  for (int i = 0; i < n; ++i, fu += su, fv += sv) {
+    int sx = static_cast<int>(fu >> 16), sy = static_cast<int>(fv >> 16);
+    sx = sx < b.u_lo ? b.u_lo : sx > b.u_hi ? b.u_hi : sx;
+    sy = sy < b.v_lo ? b.v_lo : sy > b.v_hi ? b.v_hi : sy;
+    cols[i] = sy * b.row + sx;
+  }
+}
+
 // First pixel whose centre is at or after `edge`.
 inline int first_pixel(float edge) { return static_cast<int>(std::ceil(edge - 0.5f)); }
 
@@ -325,36 +353,50 @@ void SurfacePainter::rotated_image(PaintTexture* t, Rect src, Rect dst, Rgba8 c,
   // pixels that fall inside, turns it into texel indices by stepping, and
   // blends it with the same four-at-a-time loop as unturned pictures.
   const float ub = (flip_h ? -cs : cs) * kx, vb = (flip_v ? sn : -sn) * ky;
+  // A run's texel coordinates stay within the source rectangle (a run is
+  // inside the turned one), so 32-bit fixed point holds them when that
+  // rectangle and the steps are below 2^14 texels (the largest texture).
+  const float reach = std::max({std::abs(src.x), std::abs(src.x + src.w), std::abs(src.y),
+                                std::abs(src.y + src.h), std::abs(ub), std::abs(vb)});
+  const bool narrow = reach < 16383.0f;
+  const TexelBox box{u_lo, u_hi, v_lo, v_hi, static_cast<int>(st->width)};
+  // lx(x) = lx0 + cs * x, ly(x) = ly0 - sn * x, for pixel index x, where
+  // lx0 = lx_top + dy * sn and ly0 = ly_top + dy * cs on each row.
+  const float lx_top = centre.x + (0.5f - pivot.x) * cs;
+  const float ly_top = centre.y - (0.5f - pivot.x) * sn;
+  // Where a row enters and leaves 0 <= p0 + q * x < top: x = -p0 / q and
+  // (top - p0) / q. Only an estimate (the exact test below settles both
+  // ends), so by reciprocals.
+  const bool cs_flat = std::abs(cs) < 1e-9f, sn_flat = std::abs(sn) < 1e-9f;
+  const float inv_cs = cs_flat ? 0 : 1 / cs, inv_msn = sn_flat ? 0 : -1 / sn;
   columns_.resize(static_cast<size_t>(x1 - x0));
   int* cols = columns_.data();
-  const size_t tw = static_cast<size_t>(st->width);
   for (int y = y0; y < y1; ++y) {
     const float dy = static_cast<float>(y) + 0.5f - pivot.y;
-    // lx(x) = lx0 + cs * x, ly(x) = ly0 - sn * x, for pixel index x.
-    const float lx0 = centre.x + (0.5f - pivot.x) * cs + dy * sn;
-    const float ly0 = centre.y - (0.5f - pivot.x) * sn + dy * cs;
+    const float lx0 = lx_top + dy * sn;
+    const float ly0 = ly_top + dy * cs;
     auto inside = [&](int x) {
       const float fx = static_cast<float>(x);
       const float lx = lx0 + cs * fx, ly = ly0 - sn * fx;
       return lx >= 0 && ly >= 0 && lx < w && ly < h;
     };
-    // The run where 0 <= lx < w and 0 <= ly < h, solved, then settled on
-    // the exact test at both ends.
     float lo = static_cast<float>(x0), hi = static_cast<float>(x1);
-    auto limit = [&](float p0, float q, float top) {
-      if (std::abs(q) < 1e-9f) {
-        if (p0 < 0 || p0 >= top) hi = lo;
+    auto limit = [&](float p0, bool flat, float inv_q, float top) {
+      if (flat) {
+        if (p0 < 0 || p0 >= top) hi = -1e30f;
         return;
       }
-      const float e0 = -p0 / q, e1 = (top - p0) / q;
+      const float e0 = -p0 * inv_q, e1 = (top - p0) * inv_q;
       lo = std::max(lo, std::min(e0, e1));
       hi = std::min(hi, std::max(e0, e1));
     };
-    limit(lx0, cs, w);
-    limit(ly0, -sn, h);
-    if (lo >= hi) continue;
-    int xa = std::clamp(static_cast<int>(std::floor(lo)) - 1, x0, x1);
-    int xb = std::clamp(static_cast<int>(std::ceil(hi)) + 1, x0, x1);
+    limit(lx0, cs_flat, inv_cs, w);
+    limit(ly0, sn_flat, inv_msn, h);
+    if (!(lo < hi + 1)) continue;  // a pixel's margin for the estimate
+    // lo and hi lie in [x0, x1], non-negative: truncation is the floor.
+    const int lo_i = static_cast<int>(lo), hi_i = static_cast<int>(hi);
+    int xa = std::clamp(lo_i - 1, x0, x1);
+    int xb = std::clamp(hi_i + (static_cast<float>(hi_i) < hi) + 1, x0, x1);
     while (xa < xb && !inside(xa)) ++xa;
     while (xb > xa && !inside(xb - 1)) --xb;
     if (xa >= xb) continue;
@@ -362,20 +404,11 @@ void SurfacePainter::rotated_image(PaintTexture* t, Rect src, Rect dst, Rgba8 c,
     const float lxa = lx0 + cs * fa, lya = ly0 - sn * fa;
     const float u = flip_h ? src.x + src.w - lxa * kx : src.x + lxa * kx;
     const float v = flip_v ? src.y + src.h - lya * ky : src.y + lya * ky;
-    // 16.16 fixed point: an arithmetic shift is the floor, negatives included.
-    constexpr float kOne = 65536.0f;
-    long long fu = std::llround(static_cast<double>(u) * kOne),
-              fv = std::llround(static_cast<double>(v) * kOne);
-    const long long du = std::llround(static_cast<double>(ub) * kOne),
-                    dv = std::llround(static_cast<double>(vb) * kOne);
     const int n = xb - xa;
-    const int row_w = static_cast<int>(tw);
-    for (int i = 0; i < n; ++i, fu += du, fv += dv) {
-      int sx = static_cast<int>(fu >> 16), sy = static_cast<int>(fv >> 16);
-      sx = sx < u_lo ? u_lo : sx > u_hi ? u_hi : sx;
-      sy = sy < v_lo ? v_lo : sy > v_hi ? v_hi : sy;
-      cols[i] = sy * row_w + sx;
-    }
+    if (narrow)
+      texel_run<std::int32_t>(cols, n, u, v, ub, vb, box);
+    else
+      texel_run<std::int64_t>(cols, n, u, v, ub, vb, box);
     u32* drow = out_.pixels + static_cast<size_t>(y) * static_cast<size_t>(out_.pitch) + xa;
     if (plain) {
       over_row<false>(drow, st->px.data(), cols, n, m);
