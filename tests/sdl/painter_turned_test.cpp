@@ -137,4 +137,18 @@ TEST(SurfacePainterTurned, MatchesPixelByPixelMapping) {
   }
 }
 
+TEST(SurfacePainterTurned, ASourceOutsideTheTextureDrawsNothing) {
+  const std::vector<std::uint8_t> tex = texels();
+  for (const Rect src : {Rect{kTexW + 2, 0, 4, 4}, Rect{-9, 0, 4, 4}, Rect{0, kTexH, 4, 2}}) {
+    std::vector<std::uint32_t> px(kSide * kSide, kUnder);
+    engine::SurfacePainter p;
+    p.set_target({px.data(), kSide, kSide, kSide});
+    engine::PaintTexture* t = p.create_texture(kTexW, kTexH);
+    ASSERT_TRUE(p.upload_rgba(t, tex.data(), kTexW * 4));
+    p.image(t, src, {8, 9, 16, 12}, {255, 255, 255, 255}, false, false, 30, {8, 6});
+    p.destroy_texture(t);
+    EXPECT_EQ(std::count(px.begin(), px.end(), kUnder), kSide * kSide) << src.x << ", " << src.y;
+  }
+}
+
 }  // namespace

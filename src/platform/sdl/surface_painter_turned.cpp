@@ -34,7 +34,45 @@ template <class Int>
 void texel_run(int* cols, int n, float u, float v, float du, float dv, const TexelBox& b) {
   Int fu = to_fixed<Int>(u), fv = to_fixed<Int>(v);
   const Int su = to_fixed<Int>(du), sv = to_fixed<Int>(dv);
-  for (int i = 0; i < n; ++i, fu += su, fv += sv) {
+  int i = 0;
+#if defined(__SSE2__)
+  if constexpr (sizeof(Int) == 4) {
+    // Four at a time: texel coordinates clamped as 16-bit lanes (a saturated
+    // value clamps alike) and sx + sy * row in one multiply-add. Lanes wrap
+    // like unsigned values; every lane of a pixel in the run is in range.
+    auto lanes = [](Int f, Int s) {
+      const auto k = static_cast<std::uint32_t>(s);
+      const auto f0 = static_cast<std::uint32_t>(f);
+      return _mm_set_epi32(static_cast<int>(f0 + 3 * k), static_cast<int>(f0 + 2 * k),
+                           static_cast<int>(f0 + k), static_cast<int>(f0));
+    };
+    __m128i vu = lanes(fu, su), vv = lanes(fv, sv);
+    const __m128i step_u = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(su) * 4));
+    const __m128i step_v = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(sv) * 4));
+    auto pair = [](int a, int c) {  // four lanes of a, then four of c, as 16 bits
+      return _mm_set_epi16(static_cast<short>(c), static_cast<short>(c), static_cast<short>(c),
+                           static_cast<short>(c), static_cast<short>(a), static_cast<short>(a),
+                           static_cast<short>(a), static_cast<short>(a));
+    };
+    const __m128i lo = pair(b.u_lo, b.v_lo), hi = pair(b.u_hi, b.v_hi);
+    const __m128i weights =
+        _mm_set_epi16(static_cast<short>(b.row), 1, static_cast<short>(b.row), 1,
+                      static_cast<short>(b.row), 1, static_cast<short>(b.row), 1);
+    for (; i + 4 <= n; i += 4) {
+      __m128i st = _mm_packs_epi32(_mm_srai_epi32(vu, 16), _mm_srai_epi32(vv, 16));
+      st = _mm_min_epi16(_mm_max_epi16(st, lo), hi);                     // sx0..3, sy0..3
+      const __m128i xy = _mm_unpacklo_epi16(st, _mm_srli_si128(st, 8));  // sx0, sy0, sx1, ...
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cols + i), _mm_madd_epi16(xy, weights));
+      vu = _mm_add_epi32(vu, step_u);
+      vv = _mm_add_epi32(vv, step_v);
+    }
+    fu = static_cast<Int>(static_cast<std::uint32_t>(fu) +
+                          static_cast<std::uint32_t>(su) * static_cast<std::uint32_t>(i));
+    fv = static_cast<Int>(static_cast<std::uint32_t>(fv) +
+                          static_cast<std::uint32_t>(sv) * static_cast<std::uint32_t>(i));
+  }
+#endif
+  for (; i < n; ++i, fu += su, fv += sv) {
     int sx = static_cast<int>(fu >> 16), sy = static_cast<int>(fv >> 16);
     sx = sx < b.u_lo ? b.u_lo : sx > b.u_hi ? b.u_hi : sx;
     sy = sy < b.v_lo ? b.v_lo : sy > b.v_hi ? b.v_hi : sy;
@@ -65,6 +103,7 @@ void SurfacePainter::rotated_image(PaintTexture* t, Rect src, Rect dst, Rgba8 c,
   const int u_hi = std::min(st->width - 1, static_cast<int>(std::ceil(src.x + src.w)) - 1);
   const int v_lo = std::max(0, static_cast<int>(std::floor(src.y)));
   const int v_hi = std::min(st->height - 1, static_cast<int>(std::ceil(src.y + src.h)) - 1);
+  if (u_lo > u_hi || v_lo > v_hi) return;  // no texel of the texture: nothing, as unturned
   const bool plain = c.white_opaque();
   const Mod m = mod_of(c);
   const float w = dst.w, h = dst.h;
