@@ -53,7 +53,8 @@ class Parser {
   void run() {
     // A node takes at least two bytes of text ("0,"), scenes average about
     // seven: a quarter of the length is enough not to regrow in practice.
-    d_.nodes_.reserve(n_ / 4 + 16);
+    // Streamed, the arena holds one element at a time.
+    d_.nodes_.reserve(d_.sink_ ? 1024 : n_ / 4 + 16);
     d_.nodes_.emplace_back();  // index 0: none
     skip_ws();
     value(0);
@@ -97,7 +98,7 @@ class Parser {
         const Place t = string();
         Node& node = d_.nodes_[i];
         node.str = t.span;
-        if (t.copied) node.copied |= Node::kTextCopied;
+        if (t.copied) node.flags |= Node::kTextCopied;
         return i;
       }
       case 't':
@@ -309,6 +310,11 @@ class Parser {
   std::uint32_t array(int depth) {
     if (depth >= kMaxDepth) fail("nested too deep");
     const std::uint32_t a = add(Kind::Array);
+    // A list of the root object's that goes to the sink: its elements leave
+    // the arena as soon as the sink has seen them.
+    const bool stream = depth == 1 && streamed_member_;
+    if (stream) d_.nodes_[a].flags |= Node::kStreamed;
+    std::uint32_t streamed = 0;
     ++p_;
     skip_ws();
     std::uint32_t last = 0;
@@ -319,7 +325,12 @@ class Parser {
     for (;;) {
       skip_ws();
       const std::uint32_t v = value(depth + 1);
-      link(a, last, v);
+      if (stream) {
+        d_.sink_->element(d_, d_.nodes_[v], streamed++);
+        d_.nodes_.resize(v);
+      } else {
+        link(a, last, v);
+      }
       skip_ws();
       if (p_ < n_ && s_[p_] == ',') {
         ++p_;
@@ -349,6 +360,8 @@ class Parser {
       skip_ws();
       if (p_ >= n_ || s_[p_] != '"') fail("expected a key in quotes, got " + shown(p_));
       const Place key = string();
+      if (depth == 0)
+        streamed_member_ = d_.sink_ && d_.view(key.copied, key.span) == d_.streamed_key_;
       skip_ws();
       if (p_ >= n_ || s_[p_] != ':') fail("expected ':' after a key, got " + shown(p_));
       ++p_;
@@ -356,7 +369,7 @@ class Parser {
       const std::uint32_t v = value(depth + 1);
       Node& member = d_.nodes_[v];
       member.key_place = key.span;
-      if (key.copied) member.copied |= Node::kKeyCopied;
+      if (key.copied) member.flags |= Node::kKeyCopied;
       link(o, last, v);
       skip_ws();
       if (p_ < n_ && s_[p_] == ',') {
@@ -374,12 +387,20 @@ class Parser {
   }
 
   Document& d_;
+  bool streamed_member_ = false;  // the root object's member being read goes to the sink
   const char* s_;
   size_t n_;
   size_t p_ = 0;
 };
 
-Document::Document(std::string text) : text_(std::move(text)) {
+Document::Document(std::string text) : owned_(std::move(text)), text_(owned_) { read(); }
+
+Document::Document(std::string_view text, std::string_view streamed_key, ElementSink& sink)
+    : text_(text), streamed_key_(streamed_key), sink_(&sink) {
+  read();
+}
+
+void Document::read() {
   Parser p(*this);
   p.run();
 }

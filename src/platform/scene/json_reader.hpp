@@ -39,7 +39,7 @@ struct Node {
   Kind kind = Kind::Null;
   bool boolean = false;
   bool integer = false;      // a number written without fraction or exponent that fits in 64 bits
-  std::uint8_t copied = 0;   // kKeyCopied / kTextCopied: the string is in the escaped copies
+  std::uint8_t flags = 0;    // kKeyCopied / kTextCopied: the string is in the escaped copies
   std::uint32_t offset = 0;  // byte offset in the text, for messages
   std::uint32_t next = 0;    // the next element of the same container, 0 for none
   std::uint32_t count = 0;   // Array/Object: number of elements
@@ -50,26 +50,45 @@ struct Node {
     Span str;            // String: the unescaped text
   };
 
-  static constexpr std::uint8_t kKeyCopied = 1, kTextCopied = 2;
+  static constexpr std::uint8_t kKeyCopied = 1, kTextCopied = 2, kStreamed = 4;
+  bool streamed() const { return flags & kStreamed; }  // a list whose elements went to a sink
   double number() const { return integer ? static_cast<double>(whole) : real; }
   std::int64_t int_value() const { return integer ? whole : 0; }
 };
 
 static_assert(sizeof(Node) == 32);
 
+class Document;
+
+// Takes the elements of one list of the root object as they are read, one
+// at a time, so that a scene's objects never sit in the arena all at once:
+// a root object's nodes are read, used while they are hot in the cache, and
+// their room reused for the next one.
+class ElementSink {
+ public:
+  virtual ~ElementSink() = default;
+  // `element` and the nodes under it are valid during the call only. What
+  // it throws ends the reading.
+  virtual void element(const Document& doc, const Node& element, std::uint32_t index) = 0;
+};
+
 class Document {
  public:
   // Reads `text` (kept as a copy). Throws SyntaxError: "syntax error at line
   // L, column C: what" (lines and columns from 1, columns in bytes).
   explicit Document(std::string text);
+  // Reads `text`, which must outlive the document. The elements of the root
+  // object's list `streamed_key` go to `sink` as they are read; that list
+  // keeps none (it reads as an empty list, streamed()).
+  Document(std::string_view text, std::string_view streamed_key, ElementSink& sink);
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
   const Node& root() const { return nodes_[1]; }
   // String: its unescaped text; a member of an object: its key.
-  std::string_view text(const Node& n) const { return view(n.copied & Node::kTextCopied, n.str); }
+  std::string_view text(const Node& n) const { return view(n.flags & Node::kTextCopied, n.str); }
   std::string_view key(const Node& n) const {
-    return view(n.copied & Node::kKeyCopied, n.key_place);
+    return view(n.flags & Node::kKeyCopied, n.key_place);
   }
 
   // Iterates the elements of an array or the members of an object.
@@ -112,7 +131,11 @@ class Document {
   std::string_view view(bool copied, Span s) const {
     return {(copied ? escaped_.data() : text_.data()) + s.at, s.size};
   }
-  std::string text_;
+  void read();
+  std::string owned_;  // the text, when the document keeps a copy
+  std::string_view text_;
+  std::string_view streamed_key_;
+  ElementSink* sink_ = nullptr;
   std::vector<Node> nodes_;  // [0] unused: index 0 means "none"
   std::string escaped_;      // unescaped copies of strings that had escapes, one after another
 };

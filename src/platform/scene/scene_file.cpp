@@ -105,10 +105,26 @@ class BuildContext : public AssetLoadContext {
 };
 
 // Reads the object tree of a scene or template file.
-class SceneReader {
+class SceneReader : public json::ElementSink {
  public:
-  SceneReader(const Document& doc, const std::string& file, Prototype& proto)
-      : doc_(doc), file_(file), proto_(proto) {}
+  SceneReader(const std::string& file, Prototype& proto) : file_(file), proto_(proto) {}
+
+  // The scene's root objects, handed over one by one as the file is read.
+  // The first error is kept (and thrown by error()) while the rest of the
+  // file is still read, so that a syntax error anywhere wins as before.
+  void element(const Document& doc, const Node& o, std::uint32_t index) override {
+    if (error_) return;
+    doc_ = &doc;
+    if (index == 0) proto_.roots.clear();  // a second "objects" list replaces the first
+    try {
+      object(o, "", index, proto_.roots.emplace_back(), proto_.object_count);
+    } catch (const SceneError& e) {
+      error_ = e;
+    }
+  }
+  void throw_error() const {
+    if (error_) throw *error_;
+  }
 
   // `index`: the object's place among its siblings, named in the errors
   // found before its name is known.
@@ -119,16 +135,16 @@ class SceneReader {
                                   : parent_path + ": child " + std::to_string(index);
     if (j.kind != Kind::Object)
       fail(file_, place, "an object must be a JSON object, got " + std::string(json::describe(j)));
-    const Node* name = doc_.member(j, "name");
+    const Node* name = doc_->member(j, "name");
     if (!name || name->kind != Kind::String) fail(file_, place, "an object needs a \"name\" text");
-    out.name = std::string(doc_.text(*name));
+    out.name = std::string(doc_->text(*name));
     if (out.name.empty() || out.name.find('/') != std::string::npos)
       fail(file_, place, "object name \"" + out.name + "\" must be non-empty and contain no '/'");
     const std::string path = parent_path + "/" + out.name;
     ++count;
     unique_keys(j, path, "");
-    for (const Node& v : doc_.items(j)) {
-      const std::string_view k = doc_.key(v);
+    for (const Node& v : doc_->items(j)) {
+      const std::string_view k = doc_->key(v);
       Vec3 vec;
       if (k == "name") continue;
       if (k == "active") {
@@ -136,7 +152,7 @@ class SceneReader {
         out.active = v.boolean;
       } else if (k == "tag") {
         if (v.kind != Kind::String) fail(file_, path, "\"tag\" must be a text");
-        out.tag = std::string(doc_.text(v));
+        out.tag = std::string(doc_->text(v));
       } else if (k == "position") {
         if (!vec_of(v, vec, 3)) fail(file_, path, "\"position\" must be [x, y] or [x, y, z]");
         out.transform.local_position = vec;
@@ -162,12 +178,12 @@ class SceneReader {
         if (v.kind != Kind::Array) fail(file_, path, "\"components\" must be a list");
         out.first_component = static_cast<std::uint32_t>(proto_.components.size());
         out.component_count = v.count;
-        for (const Node& cj : doc_.items(v)) proto_.components.push_back(component(cj, path));
+        for (const Node& cj : doc_->items(v)) proto_.components.push_back(component(cj, path));
       } else if (k == "children") {
         if (v.kind != Kind::Array) fail(file_, path, "\"children\" must be a list");
         out.children.resize(v.count);
         size_t i = 0;
-        for (const Node& c : doc_.items(v)) {
+        for (const Node& c : doc_->items(v)) {
           object(c, path, i, out.children[i], count);
           ++i;
         }
@@ -179,17 +195,17 @@ class SceneReader {
 
  private:
   ProtoComponent component(const Node& cj, const std::string& path) {
-    const Node* type = cj.kind == Kind::Object ? doc_.member(cj, "type") : nullptr;
+    const Node* type = cj.kind == Kind::Object ? doc_->member(cj, "type") : nullptr;
     if (!type || type->kind != Kind::String) fail(file_, path, "a component needs a \"type\" text");
-    const std::string type_name(doc_.text(*type));
-    const ClassInfo* cls = class_named(doc_.text(*type));
+    const std::string type_name(doc_->text(*type));
+    const ClassInfo* cls = class_named(doc_->text(*type));
     if (!cls || !cls->add) fail(file_, path, "unknown component type \"" + type_name + "\"");
     unique_keys(cj, path, type_name + ".");
     ProtoComponent pc;
     pc.cls = cls;
     pc.first_field = static_cast<std::uint32_t>(proto_.fields.size());
-    for (const Node& fv : doc_.items(cj)) {
-      const std::string_view key = doc_.key(fv);
+    for (const Node& fv : doc_->items(cj)) {
+      const std::string_view key = doc_->key(fv);
       if (key == "type") continue;
       if (key == "enabled") {
         if (fv.kind != Kind::Bool) fail(file_, path, type_name + ".enabled must be true or false");
@@ -218,7 +234,7 @@ class SceneReader {
         v.numbers[0] = number_of(n);
         break;
       case Kind::String: {
-        const std::string_view t = doc_.text(n);
+        const std::string_view t = doc_->text(n);
         v.kind = FieldValue::Kind::Text;
         v.at = static_cast<std::uint32_t>(proto_.texts.size());
         v.size = static_cast<std::uint32_t>(t.size());
@@ -228,14 +244,14 @@ class SceneReader {
       default:
         if (short_number_list(n)) {
           v.kind = FieldValue::Kind::Numbers;
-          for (const Node& e : doc_.items(n)) {
+          for (const Node& e : doc_->items(n)) {
             if (e.integer) v.integers |= static_cast<std::uint8_t>(1u << v.count);
             v.numbers[v.count++] = number_of(e);
           }
         } else {
           v.kind = FieldValue::Kind::Library;
           v.at = static_cast<std::uint32_t>(proto_.values.size());
-          proto_.values.push_back(doc_.to_library(n));
+          proto_.values.push_back(doc_->to_library(n));
         }
     }
     return v;
@@ -252,19 +268,19 @@ class SceneReader {
 
   bool short_number_list(const Node& n) const {
     if (n.kind != Kind::Array || n.count < 1 || n.count > 4) return false;
-    for (const Node& e : doc_.items(n))
+    for (const Node& e : doc_->items(n))
       if (e.kind != Kind::Number) return false;
     return true;
   }
 
   // A key given twice would silently lose one of the values.
   void unique_keys(const Node& j, const std::string& path, const std::string& prefix) {
-    const auto members = doc_.items(j);
+    const auto members = doc_->items(j);
     for (auto a = members.begin(); a != members.end(); ++a) {
       auto b = a;
       for (++b; b != members.end(); ++b)
-        if (doc_.key(*a) == doc_.key(*b))
-          fail(file_, path, prefix + std::string(doc_.key(*a)) + " is given twice");
+        if (doc_->key(*a) == doc_->key(*b))
+          fail(file_, path, prefix + std::string(doc_->key(*a)) + " is given twice");
     }
   }
 
@@ -272,7 +288,7 @@ class SceneReader {
     if (v.kind != Kind::Array || v.count < 2 || v.count > max) return false;
     float c[3] = {0, 0, 0};
     int i = 0;
-    for (const Node& e : doc_.items(v)) {
+    for (const Node& e : doc_->items(v)) {
       if (e.kind != Kind::Number) return false;
       c[i++] = static_cast<float>(e.number());
     }
@@ -289,10 +305,11 @@ class SceneReader {
     return c;
   }
 
-  const Document& doc_;
+  const Document* doc_ = nullptr;
   const std::string& file_;
+  std::optional<SceneError> error_;
   Prototype& proto_;
-  std::vector<std::pair<std::string_view, const ClassInfo*>> seen_;
+  std::vector<std::pair<std::string, const ClassInfo*>> seen_;  // outlives each root's nodes
 };
 
 // A field value as the library's value for its codec, made in a few values
@@ -355,13 +372,21 @@ void validate_object(const Prototype& proto, const ProtoObject& o, const std::st
   for (auto& ch : o.children) validate_object(proto, ch, path, ctx, json_of);
 }
 
-std::shared_ptr<Prototype> parse_document(const Document& doc, const std::string& file,
-                                          Assets& assets) {
-  const Node& root = doc.root();
-  if (root.kind != Kind::Object) fail(file, "", "a scene file is a JSON object");
+// Reads and checks a scene or template; `text` is only borrowed.
+std::shared_ptr<Prototype> parse_text(std::string_view text, const std::string& file,
+                                      Assets& assets) {
   auto p = std::make_shared<Prototype>();
   p->file = file;
-  SceneReader reader(doc, file, *p);
+  SceneReader reader(file, *p);
+  std::optional<Document> read;
+  try {
+    read.emplace(text, "objects", reader);
+  } catch (const json::SyntaxError& e) {
+    throw SceneError(file + ": " + e.what());
+  }
+  const Document& doc = *read;
+  const Node& root = doc.root();
+  if (root.kind != Kind::Object) fail(file, "", "a scene file is a JSON object");
   for (const Node& v : doc.items(root)) {
     const std::string_view key = doc.key(v);
     if (key == "name") {
@@ -369,12 +394,7 @@ std::shared_ptr<Prototype> parse_document(const Document& doc, const std::string
       p->name = std::string(doc.text(v));
     } else if (key == "objects") {
       if (v.kind != Kind::Array) fail(file, "", "\"objects\" must be a list");
-      p->roots.resize(v.count);
-      size_t i = 0;
-      for (const Node& o : doc.items(v)) {
-        reader.object(o, "", i, p->roots[i], p->object_count);
-        ++i;
-      }
+      reader.throw_error();  // its objects were read as the file was
     } else if (key == "shape") {
       const std::string_view w = v.kind == Kind::String ? doc.text(v) : std::string_view();
       if (w == "landscape")
@@ -427,14 +447,12 @@ struct Builder {
 
 std::shared_ptr<Prototype> parse_scene(const fs::path& file, Assets& assets) {
   const std::string label = file.string();
-  auto doc = read_document(read_text(file), label);
-  return parse_document(*doc, label, assets);
+  return parse_text(read_text(file), label, assets);
 }
 
 std::shared_ptr<Prototype> parse_scene_text(const std::string& text, const std::string& label,
                                             Assets& assets) {
-  auto doc = read_document(text, label);
-  return parse_document(*doc, label, assets);
+  return parse_text(text, label, assets);
 }
 
 std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto,
