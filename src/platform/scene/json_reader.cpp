@@ -174,9 +174,8 @@ class Parser {
       node.integer = r.ec == std::errc() && r.ptr == e;
       if (node.integer) node.whole = whole;
     }
-    if (node.integer) {
-      // whole is set
-    } else if (plain_decimal && digits <= 15 && fraction <= 22) {
+    if (node.integer) return i;
+    if (plain_decimal && digits <= 15 && fraction <= 22) {
       // "0.25": an integer below 2^53 over an exact power of ten; IEEE
       // division rounds that correctly, as from_chars would.
       static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,

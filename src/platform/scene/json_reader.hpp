@@ -8,8 +8,10 @@
 // strings for it, then freeing it, costs several milliseconds. This reader
 // keeps the nodes in one vector with strings pointing into the text (only
 // strings with escapes are copied), so reading the same file takes a small
-// fraction of that. Component field values are handed to the codecs as the
-// library's values (to_library()): they are few and small.
+// fraction of that. A scene's root objects can be taken one at a time as
+// they are read (ElementSink), so the arena stays the size of one of them.
+// Values the scene loader does not keep in its own form reach the codecs as
+// the library's values (to_library()): they are few and small.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <stdexcept>

@@ -110,8 +110,8 @@ class SceneReader : public json::ElementSink {
   SceneReader(const std::string& file, Prototype& proto) : file_(file), proto_(proto) {}
 
   // The scene's root objects, handed over one by one as the file is read.
-  // The first error is kept (and thrown by error()) while the rest of the
-  // file is still read, so that a syntax error anywhere wins as before.
+  // The first error is kept (and thrown by throw_error()) while the rest of
+  // the file is still read, so that a syntax error anywhere wins as before.
   void element(const Document& doc, const Node& o, std::uint32_t index) override {
     if (error_) return;
     doc_ = &doc;
