@@ -1,5 +1,5 @@
 // One piece: the tokenizer, the node arena and the conversion to library
-// values share the node layout and its invariants (about 430 lines).
+// values share the node layout and its invariants (about 470 lines).
 #include "platform/scene/json_reader.hpp"
 
 #include <charconv>

@@ -1,12 +1,8 @@
 #include "platform/scene/scene_file.hpp"
 
-#include <array>
 #include <fstream>
 #include <optional>
 
-#include "platform/core/components.hpp"
-#include "platform/core/engine.hpp"
-#include "platform/core/log.hpp"
 #include "platform/core/registry.hpp"
 #include "platform/scene/asset_codecs.hpp"
 #include "platform/scene/assets.hpp"
@@ -72,37 +68,44 @@ bool load_field(const FieldInfo& f, void* self, const Json& value, LoadContext& 
   }
 }
 
+const Json& FieldJson::operator()(const FieldValue& v) {
+  using K = FieldValue::Kind;
+  switch (v.kind) {
+    case K::Null:
+      return null_;
+    case K::Bool:
+      scalar_ = v.boolean;
+      return scalar_;
+    case K::Integer:
+      scalar_ = v.numbers[0].whole;
+      return scalar_;
+    case K::Real:
+      scalar_ = v.numbers[0].real;
+      return scalar_;
+    case K::Text:
+      text_.get_ref<std::string&>().assign(proto_.texts, v.at, v.size);
+      return text_;
+    case K::Numbers: {
+      Json& list = lists_[v.count - 1];
+      for (std::uint8_t i = 0; i < v.count; ++i) {
+        if (v.integers & (1u << i))
+          list[i] = v.numbers[i].whole;
+        else
+          list[i] = v.numbers[i].real;
+      }
+      return list;
+    }
+    case K::Library:
+      break;
+  }
+  return proto_.values[v.at];
+}
+
 }  // namespace scene_io
 
 namespace {
 
 using namespace scene_io;
-
-// Looks objects up among freshly built objects: used while building.
-class BuildContext : public AssetLoadContext {
- public:
-  BuildContext(const std::vector<SceneObject*>& roots, Assets& assets)
-      : AssetLoadContext(assets), roots_(roots) {}
-  bool validating() const override { return false; }
-  SceneObject* object(std::string_view path, const ClassInfo*, std::string& err) override {
-    SceneObject* o = path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
-    if (!o) err = "no object at path \"" + std::string(path) + "\"";
-    return o;
-  }
-
- private:
-  static SceneObject* find(const std::vector<SceneObject*>& level, std::string_view path) {
-    const size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
-    for (SceneObject* o : level) {
-      if (o->name != part) continue;
-      if (slash == std::string_view::npos) return o;
-      if (auto* f = find(o->children(), path.substr(slash + 1))) return f;
-    }
-    return nullptr;
-  }
-  const std::vector<SceneObject*>& roots_;
-};
 
 // Reads the object tree of a scene or template file.
 class SceneReader : public json::ElementSink {
@@ -312,53 +315,6 @@ class SceneReader : public json::ElementSink {
   std::vector<std::pair<std::string, const ClassInfo*>> seen_;  // outlives each root's nodes
 };
 
-// A field value as the library's value for its codec, made in a few values
-// of its own that are reused: loading a field allocates nothing (beyond a
-// text longer than any before it).
-class FieldJson {
- public:
-  explicit FieldJson(const Prototype& proto) : proto_(proto), text_(std::string()) {
-    for (size_t n = 0; n < lists_.size(); ++n) lists_[n] = Json::array_t(n + 1);
-  }
-  const Json& operator()(const FieldValue& v) {
-    using K = FieldValue::Kind;
-    switch (v.kind) {
-      case K::Null:
-        return null_;
-      case K::Bool:
-        scalar_ = v.boolean;
-        return scalar_;
-      case K::Integer:
-        scalar_ = v.numbers[0].whole;
-        return scalar_;
-      case K::Real:
-        scalar_ = v.numbers[0].real;
-        return scalar_;
-      case K::Text:
-        text_.get_ref<std::string&>().assign(proto_.texts, v.at, v.size);
-        return text_;
-      case K::Numbers: {
-        Json& list = lists_[v.count - 1];
-        for (std::uint8_t i = 0; i < v.count; ++i) {
-          if (v.integers & (1u << i))
-            list[i] = v.numbers[i].whole;
-          else
-            list[i] = v.numbers[i].real;
-        }
-        return list;
-      }
-      case K::Library:
-        break;
-    }
-    return proto_.values[v.at];
-  }
-
- private:
-  const Prototype& proto_;
-  Json null_, scalar_, text_;
-  std::array<Json, 4> lists_;
-};
-
 void validate_object(const Prototype& proto, const ProtoObject& o, const std::string& parent_path,
                      ProtoContext& ctx, FieldJson& json_of) {
   const std::string path = parent_path + "/" + o.name;
@@ -416,33 +372,6 @@ std::shared_ptr<Prototype> parse_text(std::string_view text, const std::string& 
   return p;
 }
 
-struct Builder {
-  Engine& engine;
-  const Prototype& proto;
-  struct Pending {
-    Component* comp;
-    const ProtoComponent* proto;
-  };
-  std::vector<Pending> pending;
-
-  SceneObject* create(const ProtoObject& po, SceneObject* parent) {
-    auto* o = new SceneObject(engine, po.name);
-    o->reserve(po.component_count, po.children.size());
-    o->tag = po.tag;
-    o->transform = po.transform;
-    // Inactive objects keep their flag; the world activation pass reads it.
-    if (!po.active) o->set_active(false);
-    if (parent) o->set_parent(parent);
-    for (auto& pc : proto.components_of(po)) {
-      Component* c = pc.cls->add(*o);
-      if (!pc.enabled) c->set_enabled(false);
-      pending.push_back({c, &pc});
-    }
-    for (auto& ch : po.children) create(ch, o);
-    return o;
-  }
-};
-
 }  // namespace
 
 std::shared_ptr<Prototype> parse_scene(const fs::path& file, Assets& assets) {
@@ -453,55 +382,6 @@ std::shared_ptr<Prototype> parse_scene(const fs::path& file, Assets& assets) {
 std::shared_ptr<Prototype> parse_scene_text(const std::string& text, const std::string& label,
                                             Assets& assets) {
   return parse_text(text, label, assets);
-}
-
-std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto,
-                                        const Settings* settings) {
-  Builder b{engine, proto, {}};
-  b.pending.reserve(proto.object_count * 2);
-  std::vector<SceneObject*> roots;
-  roots.reserve(proto.roots.size());
-  for (auto& r : proto.roots) roots.push_back(b.create(r, nullptr));
-  BuildContext ctx(roots, engine.assets());
-  // The file was validated: a load that fails here (none should) is logged
-  // and leaves the field at its default.
-  FieldJson json_of(proto);
-  auto load = [&ctx](const FieldInfo& f, Component* self, const Json& value,
-                     const std::string& file) {
-    std::string err;
-    if (!load_field(f, self, value, ctx, err))
-      log().write(file + ": " + self->object().path() + ": " + self->class_info()->name + "." +
-                  f.name + ": " + err);
-  };
-  for (auto& p : b.pending) {
-    // The component itself, not cls->find(): with two of a kind on one object
-    // find() would give the first.
-    for (auto& pf : proto.fields_of(*p.proto))
-      load(*pf.field, p.comp, json_of(pf.value), proto.file);
-    if (settings)
-      for (auto& ov : settings->overrides)
-        if (ov.cls == p.proto->cls)
-          load(*ov.field, p.comp, ov.value, settings->file + " (" + ov.key + ")");
-  }
-  // A collider without a size takes its sprite's box (pivot included), once
-  // every renderer of the object has its sprite.
-  for (auto& p : b.pending) {
-    if (p.comp->kind() != ComponentKind::BoxCollider || proto.has_field(*p.proto, "size")) continue;
-    auto* col = static_cast<BoxCollider*>(p.comp);
-    auto* r = col->object().get<SpriteRenderer>();
-    if (!r || !r->sprite) continue;
-    const Sprite& sp = *r->sprite;
-    col->size = sp.world_size();
-    if (!proto.has_field(*p.proto, "offset"))
-      col->offset = {(0.5f - sp.pivot.x) * col->size.x, (0.5f - sp.pivot.y) * col->size.y};
-  }
-  return roots;
-}
-
-std::vector<SceneObject*> Prototype::build(Engine& engine) const {
-  // The engine's catalog, when it is a build list, carries the deployment settings.
-  const auto* list = dynamic_cast<const BuildList*>(engine.scene_catalog());
-  return build_objects(engine, *this, list ? &list->settings : nullptr);
 }
 
 }  // namespace engine

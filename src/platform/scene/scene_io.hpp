@@ -2,6 +2,7 @@
 // Helpers shared by the scene loader's files (not for scripts): reading a
 // file's text, failing with a SceneError that names file and place, and the
 // lookup context used while a file is checked.
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -23,6 +24,22 @@ nlohmann::json read_small(std::string text, const std::string& label);
 // reports as a bad value.
 bool load_field(const FieldInfo& f, void* self, const nlohmann::json& value, LoadContext& ctx,
                 std::string& err);
+
+// A field value as the library's value for its codec, made in a few values
+// of its own that are reused: loading a field allocates nothing (beyond a
+// text longer than any before it). The value returned lasts until the next call.
+class FieldJson {
+ public:
+  explicit FieldJson(const Prototype& proto) : proto_(proto), text_(std::string()) {
+    for (size_t n = 0; n < lists_.size(); ++n) lists_[n] = nlohmann::json::array_t(n + 1);
+  }
+  const nlohmann::json& operator()(const FieldValue& v);
+
+ private:
+  const Prototype& proto_;
+  nlohmann::json null_, scalar_, text_;
+  std::array<nlohmann::json, 4> lists_;
+};
 
 // Looks objects up by path in a parsed file (none for a settings file):
 // used while validating.
