@@ -46,7 +46,12 @@ class MoreGames : public ::testing::Test {
     engine_.reset();
     std::filesystem::remove_all(root_);
   }
-  void start(json objects, engine::Orientation o = engine::Orientation::LandscapeLeft) {
+  // The scene's top-level objects, one list element each. An initializer_list
+  // rather than a json: a json parameter written `{menu_button()}` is a
+  // one-element array under GCC but a copy of the object under clang, which
+  // reads a braced single json as copy-initialisation.
+  void start(std::initializer_list<json> objects,
+             engine::Orientation o = engine::Orientation::LandscapeLeft) {
     engine::EngineConfig cfg;
     cfg.assets_root = PR_SOURCE_ASSETS_DIR;
     cfg.device_root = root_;
@@ -57,7 +62,8 @@ class MoreGames : public ::testing::Test {
                        {"objects", {{{"name", "Ads"}, {"components", {{{"type", "AdManager"}}}}}}}};
     engine_->load_scene_now(engine::parse_scene_text(boot.dump(), "boot", engine_->assets()));
     engine_->run_frames(1);
-    const json scene = {{"name", "more-games-test"}, {"objects", objects}};
+    const json scene = {{"name", "more-games-test"},
+                        {"objects", json::array_t(objects.begin(), objects.end())}};
     engine_->load_scene_now(
         engine::parse_scene_text(scene.dump(), "more-games-test", engine_->assets()));
   }
@@ -225,7 +231,7 @@ TEST_F(MoreGames, ATileOpensItsStorePageThroughTheUrlOpener) {
 TEST_F(MoreGames, InstalledQueryFollowsTheLaunchIntent) {
   std::ofstream(root_ / "device.json")
       << R"({"packages": [{"name": "com.qelt.on"}, {"name": "com.qelt.nolauncher", "launcher": false}]})";
-  start(json::array());
+  start({});
   EXPECT_TRUE(CrossPromotion::IsAppInstalled("com.qelt.on"));
   EXPECT_FALSE(CrossPromotion::IsAppInstalled("com.qelt.nolauncher"));
   EXPECT_FALSE(CrossPromotion::IsAppInstalled(""));
