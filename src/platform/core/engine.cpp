@@ -36,10 +36,14 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   destroy_queue_.reserve(64);
   destroy_batch_.reserve(64);
   canvas_order_.reserve(16);
+  moved_.reserve(1024);
+  collider_hits_.reserve(16);
 }
 
 Engine::~Engine() {
-  tearing_down_ = true;
+  tearing_down_ = true;  // from here on, moves are not noted
+  for (SceneObject* o : moved_) o->moved_ = false;
+  moved_.clear();
   // Roots made by the calls of this teardown end too, in further rounds; a
   // chain that keeps making objects is cut after a few with one log line.
   size_t done = 0;
