@@ -133,22 +133,10 @@ BoxCollider* Engine::collider_at(Vec2 p) const {
             [](const ColliderHit& a, const ColliderHit& b) { return a.order < b.order; });
   BoxCollider* best = nullptr;
   DrawKey best_key;
-  std::uint64_t last_order = UINT64_MAX;
   for (const ColliderHit& hit : collider_hits_) {
-    if (hit.order == last_order) continue;  // a box met in two cells of one bucket
-    last_order = hit.order;
     BoxCollider* c = hit.collider;
-    DrawKey k;
-    if (auto* r = c->object().get<SpriteRenderer>()) {
-      k.layer = r->layer_index();
-      k.order = r->sortingOrder;
-    }
-    k.z = c->object().position().z;
-    const bool better =
-        !best || k.layer > best_key.layer ||
-        (k.layer == best_key.layer &&
-         (k.order > best_key.order || (k.order == best_key.order && k.z < best_key.z)));
-    if (better) {
+    const DrawKey k = c->draw_key();
+    if (!best || k.over(best_key)) {
       best = c;
       best_key = k;
     }

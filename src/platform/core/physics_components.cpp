@@ -25,6 +25,16 @@ void BoxCollider::set_size(Vec2 size) {
   if (SceneObject* o = owner()) o->bounds_changed();
 }
 
+DrawKey BoxCollider::draw_key() const {
+  DrawKey k;
+  if (auto* r = object().get<SpriteRenderer>()) {
+    k.layer = r->layer_index();
+    k.order = r->sortingOrder;
+  }
+  k.z = object().position().z;
+  return k;
+}
+
 bool BoxCollider::overlap(const BoxCollider& a, const BoxCollider& b) {
   const Rect r = a.bounds(), q = b.bounds();
   return r.x <= q.x + q.w && q.x <= r.x + r.w && r.y <= q.y + q.h && q.y <= r.y + r.h;

@@ -6,6 +6,7 @@
 
 #include "platform/core/codec.hpp"
 #include "platform/core/object.hpp"
+#include "platform/core/render_components.hpp"
 #include "platform/core/value.hpp"
 
 namespace engine {
@@ -24,6 +25,9 @@ class BoxCollider : public Component {
   Vec2 size() const { return size_; }
   void set_size(Vec2 size);
   Rect bounds() const;  // world-space bounding box
+  // Where the box stands in draw order: its object's sprite renderer's layer
+  // and order (0 and 0 without one), and the object's world z.
+  DrawKey draw_key() const;
   // Two boxes overlap when they intersect; boxes that only touch count.
   static bool overlap(const BoxCollider& a, const BoxCollider& b);
   static void describe(ClassBuilder<BoxCollider>& c);
