@@ -89,10 +89,8 @@ ColliderGrid::Cell ColliderGrid::cell_of(const Rect& world) const {
     const float inv = inv_cell_[level];
     const float lx = world.x * inv, hx = right * inv, ly = world.y * inv, hy = top * inv;
     if (!(lx >= -kLimit && hx <= kLimit && ly >= -kLimit && hy <= kLimit)) continue;
-    const auto x0 = static_cast<std::int32_t>(std::floor(lx));
-    const auto y0 = static_cast<std::int32_t>(std::floor(ly));
-    const auto x1 = static_cast<std::int32_t>(std::floor(hx));
-    const auto y1 = static_cast<std::int32_t>(std::floor(hy));
+    const std::int32_t x0 = floor_cell(lx), y0 = floor_cell(ly);
+    const std::int32_t x1 = floor_cell(hx), y1 = floor_cell(hy);
     if (x1 - x0 <= 1 && y1 - y0 <= 1) return {Bin::Cells, static_cast<std::uint8_t>(level), x0, y0};
   }
   return {Bin::Wide};

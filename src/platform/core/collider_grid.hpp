@@ -72,6 +72,12 @@ class ColliderGrid {
   };
 
   Cell cell_of(const Rect& world) const;
+  // floor(v) for |v| <= kLimit, without a library call (this is most of
+  // the cost of placing a box).
+  static std::int32_t floor_cell(float v) {
+    const auto i = static_cast<std::int32_t>(v);  // toward zero
+    return v < static_cast<float>(i) ? i - 1 : i;
+  }
   std::uint32_t bucket_of(int level, std::int32_t x, std::int32_t y) const {
     std::uint32_t h = static_cast<std::uint32_t>(x) * 0x9E3779B1u ^
                       static_cast<std::uint32_t>(y) * 0x85EBCA77u ^
@@ -105,8 +111,7 @@ void ColliderGrid::for_each_candidate(Vec2 p, F&& f) const {
     const float fx = p.x * inv_cell_[level], fy = p.y * inv_cell_[level];
     // Out of this level's range (or NaN): no box of the level contains it.
     if (!(std::abs(fx) <= kLimit && std::abs(fy) <= kLimit)) continue;
-    const auto px = static_cast<std::int32_t>(std::floor(fx));
-    const auto py = static_cast<std::int32_t>(std::floor(fy));
+    const std::int32_t px = floor_cell(fx), py = floor_cell(fy);
     // A box spans at most two cells each way: its corner cell is this one
     // or the one to the left, below, or both.
     for (std::int32_t y = py - 1; y <= py; ++y) {
