@@ -109,12 +109,16 @@ var PrStorage = (function () {
     idbTimer = setTimeout(function () { idbTimer = null; saveIdb(); }, 250);
   }
 
-  // Every path that changes a file goes through these FS calls.
+  // Every path that changes a file goes through these FS calls. Closing a
+  // stream opened only for reading changes nothing, and must not count: the
+  // mirror reads the store's files itself, and a failed mirror write would
+  // otherwise mark them again and retry without end.
   function watch() {
     ['write', 'close', 'truncate', 'ftruncate', 'unlink'].forEach(function (name) {
       var original = FS[name];
       FS[name] = function (target) {
         var result = original.apply(FS, arguments);
+        if (name === 'close' && (target.flags & 3) === 0) return result;  // O_RDONLY
         var path = typeof target === 'string' ? target
                  : typeof target === 'number' ? (FS.getStream(target) || {}).path
                  : target && target.path;

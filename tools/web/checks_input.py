@@ -123,10 +123,7 @@ def first_touch_sound(url):
     gesture but its end is) starts the audio and the music is heard."""
     browser = cdp.Browser(extra_args=["--autoplay-policy=document-user-activation-required"])
     try:
-        page = browser.new_page(W, H)
-        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": AUDIO_PROBE})
-        page.navigate(url)
-        page.wait_for("window.prFirstFrame !== undefined", 30)
+        page, _ = open_game(browser, url, before_page=AUDIO_PROBE)
         # Consent through the driver: no gesture reaches the page.
         menu = to_menu(page)
         playing = menu and wait_until(lambda: driver(page, "get /Music AudioSource.isPlaying") ==

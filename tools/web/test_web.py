@@ -17,6 +17,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 import checks_input  # noqa: E402
+import checks_storage  # noqa: E402
 import serve  # noqa: E402
 from webcheck import W, H, check, click, colour_at, driver, failures, near, open_game, \
     wait_answer, wait_scene, wait_until, bind_in_range  # noqa: E402
@@ -129,7 +130,8 @@ def main(site):
     started = time.monotonic()
     try:
         groups = {"play": lambda: play(browser, url),
-                  "input": lambda: checks_input.run(browser, url)}
+                  "input": lambda: checks_input.run(browser, url),
+                  "storage": lambda: checks_storage.run(browser, url)}
         chosen = os.environ.get("PR_WEB_CHECKS", "").split() or list(groups)
         for name in chosen:
             groups[name]()

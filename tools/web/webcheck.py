@@ -108,9 +108,12 @@ def wait_scene(page, name, timeout=15):
     return wait_answer(page, "scene", name, timeout)
 
 
-def open_game(browser, url, width=W, height=H):
-    """A new tab on the game; (page, seconds from navigation to its first frame)."""
+def open_game(browser, url, width=W, height=H, before_page=None):
+    """A new tab on the game; (page, seconds from navigation to its first frame).
+    `before_page`: a script run in the page before any of its own."""
     page = browser.new_page(width, height)
+    if before_page:
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": before_page})
     t0 = time.monotonic()
     page.navigate(url)
     page.wait_for("window.prFirstFrame !== undefined", 30)
