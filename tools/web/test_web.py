@@ -16,6 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
+import checks_fetch  # noqa: E402
 import checks_input  # noqa: E402
 import checks_storage  # noqa: E402
 import serve  # noqa: E402
@@ -131,7 +132,8 @@ def main(site):
     try:
         groups = {"play": lambda: play(browser, url),
                   "input": lambda: checks_input.run(browser, url),
-                  "storage": lambda: checks_storage.run(browser, url)}
+                  "storage": lambda: checks_storage.run(browser, url),
+                  "fetch": lambda: checks_fetch.run(browser, url)}
         chosen = os.environ.get("PR_WEB_CHECKS", "").split() or list(groups)
         for name in chosen:
             groups[name]()

@@ -92,12 +92,13 @@ def driver(page, line):
 
 
 def wait_until(ready, timeout=15):
+    """True as soon as ready() is; asks at least once, however short the time."""
     deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if ready():
-            return True
+    while not ready():
+        if time.monotonic() >= deadline:
+            return False
         time.sleep(0.1)
-    return False
+    return True
 
 
 def wait_answer(page, line, want, timeout=15):
