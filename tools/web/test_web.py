@@ -19,6 +19,7 @@ import cdp  # noqa: E402
 import checks_fetch  # noqa: E402
 import checks_input  # noqa: E402
 import checks_storage  # noqa: E402
+import checks_transcripts  # noqa: E402
 import serve  # noqa: E402
 from webcheck import W, H, check, click, colour_at, driver, failures, near, open_game, \
     wait_answer, wait_scene, wait_until, bind_in_range  # noqa: E402
@@ -140,7 +141,8 @@ def main(site):
         groups = {"play": lambda: play(browser, url),
                   "input": lambda: checks_input.run(browser, url),
                   "storage": lambda: checks_storage.run(browser, url),
-                  "fetch": lambda: checks_fetch.run(browser, url)}
+                  "fetch": lambda: checks_fetch.run(browser, url),
+                  "transcripts": lambda: checks_transcripts.run(browser, url)}
         chosen = os.environ.get("PR_WEB_CHECKS", "").split() or list(groups)
         for name in chosen:
             groups[name]()
