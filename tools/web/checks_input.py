@@ -5,7 +5,7 @@ starting at the first touch."""
 import time
 
 import cdp
-from webcheck import W, H, check, click, driver, open_game, screenshot, to_menu, wait_scene, \
+from webcheck import W, H, check, driver, open_game, screenshot, to_menu, wait_scene, \
     wait_until
 
 ESCAPE = {"key": "Escape", "code": "Escape", "windowsVirtualKeyCode": 27}
