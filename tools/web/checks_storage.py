@@ -31,7 +31,9 @@ def indexeddb_full(url):
     browser = cdp.Browser()
     try:
         page = browser.new_page(W, H)
-        # The quota holds for the origin's storage opened after it is set.
+        # Set while the tab is on the origin and before the game opens its storage: in
+        # this Chromium a quota set from a blank tab, or over storage already in use,
+        # did not hold.
         page.navigate(url + "manifest.webmanifest")
         page.wait_for("document.readyState === 'complete'")
         origin = url.rstrip("/")
