@@ -15,7 +15,18 @@ import cdp
 from webcheck import W, H, check, driver, open_game, png_pixels, to_menu, wait_scene, wait_until
 
 IDB_FAILED = "storage: cannot save the device folder to IndexedDB (QuotaExceededError)"
+IDB_SAVED = "storage: the device folder is saved to IndexedDB again"
 MIRROR_FAILED = "storage: cannot keep the preference store in browser storage (QuotaExceededError)"
+
+
+# The paths IndexedDB holds for the device folder, read from the database itself.
+IDB_PATHS = """new Promise(done => {
+  var open = indexedDB.open('/device');
+  open.onsuccess = () => {
+    var keys = open.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').getAllKeys();
+    keys.onsuccess = () => { open.result.close(); done(keys.result); };
+  };
+})"""
 
 
 def storage_lines(page, seen):
@@ -57,22 +68,21 @@ def indexeddb_full(url):
               len(refused) == 1 and len(lines) == 1, f"{lines}")
         driver(page, "tap-object /Play")
         check("IndexedDB full: the game goes on", wait_scene(page, "Selection"))
-        page.close()
-
-        page, _ = open_game(browser, url)
+        stored = page.evaluate(IDB_PATHS)
         check("IndexedDB full: what was stored before is kept, the picture that did not fit "
-              "is not", exists(page, "/device/kept.bin") and
-              driver(page, "pref kept") == "int 4" and not exists(page, "/device/DCIM/big.png"),
-              f"kept {driver(page, 'pref kept')}")
+              "is not", "/device/kept.bin" in stored and "/device/prefs.db" in stored and
+              "/device/DCIM/big.png" not in stored, f"{stored}")
 
-        # Room again: the next change saves everything.
+        # Room again: the next change saves everything, and says so.
         page.send("Storage.overrideQuotaForOrigin", {"origin": origin})
-        driver(page, 'screenshot "/device/DCIM/later.png"')
-        time.sleep(1)
+        driver(page, "set-pref int kept 5")
+        saved = wait_until(lambda: any(line == IDB_SAVED for line in storage_lines(page, lines)), 3)
         page.close()
         page, _ = open_game(browser, url)
-        check("IndexedDB with room again: the next change is saved",
-              exists(page, "/device/DCIM/later.png"), f"{storage_lines(page, lines)}")
+        check("IndexedDB with room again: the next change saves what was refused",
+              saved and driver(page, "pref kept") == "int 5" and
+              exists(page, "/device/kept.bin") and exists(page, "/device/DCIM/big.png"),
+              f"{lines}")
     finally:
         browser.close()
 
