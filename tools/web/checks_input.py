@@ -5,8 +5,8 @@ starting at the first touch."""
 import time
 
 import cdp
-from webcheck import W, H, check, driver, open_game, screenshot, to_menu, wait_scene, \
-    wait_until
+from webcheck import W, H, check, driver, frames, open_game, screenshot, to_menu, wait_answer, \
+    wait_scene, wait_until
 
 ESCAPE = {"key": "Escape", "code": "Escape", "windowsVirtualKeyCode": 27}
 
@@ -26,13 +26,13 @@ def back_key(browser, url):
         for name, press in (("Escape", press_escape),
                             ("the browser's back gesture", lambda p: p.evaluate("history.back()"))):
             driver(page, "tap-object /Play")
-            on_map = wait_scene(page, "Selection")
-            time.sleep(0.3)  # the map's back handler runs from its first frames on
+            # The map has run its first frame when level 1's lock is off (it is free).
+            on_map = wait_scene(page, "Selection") and wait_answer(
+                page, "active /Canvas/Levels/1/Lock", "false", 5)
             press(page)
             check(f"{name} on the level map goes back to the menu",
                   on_map and wait_scene(page, "01 Meniu", 5), f"scene {driver(page, 'scene')}")
-        # The menu's dialog holds the back key while its entry animation runs.
-        time.sleep(0.5)
+        frames(page, 3)  # the menu's first frames have run
         page.evaluate("history.back()")
         check("the back gesture on the menu opens its leave dialog, the page stays",
               wait_until(lambda: driver(page, "active /Canvas/RateUs") == "true", 5) and
@@ -64,7 +64,7 @@ def rotation(browser, url):
             page.send("Emulation.setDeviceMetricsOverride",
                       {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": mobile})
             ok = wait_until(lambda: page.evaluate("[canvas.width, canvas.height]") == [w, h], 5)
-            time.sleep(0.3)  # the next frame draws at the new size
+            frames(page)  # drawn at the new size
             box = picture_box(page)
             shape = box and (box[2] - box[0]) / (box[3] - box[1])
             check(f"{w}x{h}: the game's picture keeps 16:9, centred on the page",
@@ -76,13 +76,13 @@ def rotation(browser, url):
             x = box[0] + play[0] * (box[2] - box[0])
             y = box[1] + play[1] * (box[3] - box[1])
             page.touch("touchStart", [(0, (x, y))])
-            time.sleep(0.1)
+            frames(page)  # down in one frame, up in a later one
             page.touch("touchEnd", [])
             check(f"{w}x{h}: a tap on Play's place on the page opens the level map",
                   wait_scene(page, "Selection", 5), f"tap at ({x:.0f}, {y:.0f})")
             press_escape(page)
             wait_scene(page, "01 Meniu", 5)
-            time.sleep(0.3)
+            frames(page, 3)
     finally:
         page.close()
 
@@ -128,12 +128,12 @@ def first_touch_sound(url):
         menu = to_menu(page)
         playing = menu and wait_until(lambda: driver(page, "get /Music AudioSource.isPlaying") ==
                                       "true", 5)
-        time.sleep(0.5)
+        time.sleep(0.5)  # half a second of music that nobody may hear yet
         before = page.evaluate(AUDIO_STATE)
         check("before the first touch the audio waits, the music is started",
               playing and before[0] == "suspended" and before[1] == 0, f"{before}")
         page.touch("touchStart", [(0, (60, 60))])
-        time.sleep(0.05)
+        frames(page)
         page.touch("touchEnd", [])
         started = wait_until(lambda: page.evaluate(AUDIO_STATE)[2] > 10, 5)
         check("after the first touch the audio runs and the music is heard", started,

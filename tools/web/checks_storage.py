@@ -55,8 +55,9 @@ def indexeddb_full(url):
         to_menu(page)
         page.evaluate("Module.FS.writeFile('/device/kept.bin', new Uint8Array(2000).fill(7))")
         driver(page, "set-pref int kept 1")
-        time.sleep(1)  # saved 250 ms after the change
-        check("IndexedDB: small files fit the quota", storage_lines(page, lines) == [], f"{lines}")
+        saved = wait_until(lambda: "/device/kept.bin" in page.evaluate(IDB_PATHS), 5)
+        check("IndexedDB: small files fit the quota",
+              saved and storage_lines(page, lines) == [], f"{lines}")
 
         # A camera-roll picture does not fit: one line, however many changes follow.
         shot = driver(page, 'screenshot "/device/DCIM/big.png"')
@@ -107,7 +108,7 @@ def mirror_full(url):
         lines = []
         to_menu(page)
         driver(page, "set-pref int level 1")
-        time.sleep(0.6)
+        time.sleep(0.6)  # in IndexedDB too
         page.evaluate("window.prStorageFull = true")
         driver(page, "set-pref int level 2")
         driver(page, "set-pref int level 3")
@@ -117,7 +118,7 @@ def mirror_full(url):
               f"{lines}")
         driver(page, "tap-object /Play")
         check("localStorage full: the game goes on", wait_scene(page, "Selection"))
-        time.sleep(1)  # IndexedDB has saved the change
+        time.sleep(1)  # IndexedDB saves 250 ms after a change
         page.close()
         page, _ = open_game(browser, url, before_page=MIRROR_FULL)
         # The mirror still holds level 1: IndexedDB's later copy must win over it.

@@ -87,6 +87,12 @@ def click(page, x, y):
     time.sleep(0.15)
 
 
+def frames(page, n=2):
+    """Returns once the page has shown n more animation frames (the game steps once in each)."""
+    page.evaluate("new Promise(done => { var left = %d; (function next() {"
+                  " requestAnimationFrame(() => --left > 0 ? next() : done()); })(); })" % n)
+
+
 def driver(page, line):
     return page.evaluate("prDriver(%s)" % json.dumps(line))
 
