@@ -427,6 +427,27 @@ TEST_F(RenderTest, PicturesUploadOnceAndAgainOnlyWhenTheirPixelsChange) {
   EXPECT_TRUE(near(pixel(640, 360), kBlue));
 }
 
+// A bundled picture not drawn for 3 s (180 frames) leaves the cache, so the
+// pictures of a scene left behind do not pile up on the next one's; drawn
+// again, it is read from its file and uploaded again.
+TEST_F(RenderTest, BundledPicturesUndrawnForThreeSecondsAreReleased) {
+  scene(R"({"name": "S", "scale": [3, 3], "components": [{"type": "SpriteRenderer", "sprite": )" +
+        pic("red") + "}]}");
+  engine::SceneObject* s = e->find_path("/S");
+  render();
+  const std::uint64_t uploads = frame.stats().texture_uploads;
+  for (const auto& [undrawn, released] : {std::pair{180, false}, std::pair{181, true}}) {
+    s->set_active(false);
+    e->run_frames(undrawn);
+    render();
+    s->set_active(true);
+    render();
+    EXPECT_EQ(frame.stats().texture_uploads, uploads + (released ? 1 : 0))
+        << undrawn << " frames undrawn";
+    EXPECT_TRUE(near(pixel(640, 360), kRed));
+  }
+}
+
 // --- particles ------------------------------------------------------------------------
 
 TEST_F(RenderTest, ParticlesDrawDeterministicallyWhilePlaying) {

@@ -3,6 +3,10 @@
 // screen into the window, and presenting a frame.
 #include <SDL.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +56,16 @@ Desktop::Impl::~Impl() {
 }
 
 bool Desktop::Impl::open(std::string& error) {
+#if defined(__GLIBC__)
+  // Pictures are big single blocks (a background 3.5 MiB, a wide one 10.5),
+  // ours and the GL driver's copies alike. By default the C library raises
+  // its mmap threshold to the size of each such block freed, so the next
+  // ones come from the heap and stay resident after the picture cache lets
+  // them go. A fixed threshold gives every block over 256 KiB back to the
+  // system when it is freed: after a walk through every level the idle
+  // window holds 51 MiB instead of 85 (software painter).
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the first click into the window counts
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
