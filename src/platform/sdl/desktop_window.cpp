@@ -62,8 +62,7 @@ bool Desktop::Impl::open(std::string& error) {
   // its mmap threshold to the size of each such block freed, so the next
   // ones come from the heap and stay resident after the picture cache lets
   // them go. A fixed threshold gives every block over 256 KiB back to the
-  // system when it is freed: after a walk through every level the idle
-  // window holds 51 MiB instead of 85 (software painter).
+  // system when it is freed (docs/desktop.md, "Memory", has the figures).
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the first click into the window counts
