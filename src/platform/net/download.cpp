@@ -1,6 +1,7 @@
 #include "platform/net/download.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "platform/core/log.hpp"
 #include "platform/net/address_rules.hpp"
@@ -23,6 +25,35 @@ namespace {
 constexpr const char* kAllowedProtocols = "http,https";
 constexpr const char* kCancelled = "cancelled: downloader shut down";
 constexpr std::size_t kMaxReasonLength = 64;
+
+// How long a thread that expects the other one's answer within microseconds
+// spins before it sleeps. Waking a sleeping thread costs 20-60 us on a
+// loaded machine, as much as a whole loopback transfer; a hand-off in each
+// direction per download doubled the time of a sequential chain. The spin
+// costs at most this much CPU per hand-off when the answer is slow.
+constexpr auto kSpin = std::chrono::microseconds(250);
+
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// One core: a spinning thread would only hold up the one it waits for.
+const bool kCanSpin = std::thread::hardware_concurrency() > 1;
+
+// Spins on `ready` for up to kSpin (never past `deadline`); true once it holds.
+template <typename Ready>
+bool spin_for(Ready ready, std::chrono::steady_clock::time_point deadline) {
+  const auto until = std::min(deadline, std::chrono::steady_clock::now() + kSpin);
+  do {
+    if (ready()) return true;
+    cpu_relax();
+  } while (std::chrono::steady_clock::now() < until);
+  return ready();
+}
 
 // The loaded library; only called once Worker::start() has loaded it.
 const CurlApi& curl() {
@@ -51,17 +82,28 @@ struct Downloader::Job {
 
 struct Downloader::Worker {
   CURLM* multi = nullptr;  // null until the first http(s) download
+  // The handle of the last finished transfer, reset, for the next one: a
+  // fresh handle would allocate its buffers and state again.
+  CURL* spare = nullptr;
 
   std::mutex mu;
   std::condition_variable cv;                  // signalled when `finished` grows
   std::vector<std::unique_ptr<Job>> incoming;  // guarded by mu
   std::vector<std::unique_ptr<Job>> finished;  // guarded by mu
   bool stop = false;                           // guarded by mu
+  // The worker is spinning for the next request, so get() need not wake it
+  // (a wake-up left pending would cost the next transfer an idle poll).
+  bool spinning = false;  // guarded by mu
+  // Lock-free mirrors for the spinning waits: jobs ever handed back (written
+  // under mu), and whether `incoming` may hold a job.
+  std::atomic<std::uint64_t> handed_back{0};
+  std::atomic<bool> has_incoming{false};
 
   std::vector<std::unique_ptr<Job>> active;  // worker thread only
   std::thread thread;
 
   ~Worker() {
+    if (spare) curl().easy_cleanup(spare);
     if (multi) curl().multi_cleanup(multi);
   }
 
@@ -69,6 +111,7 @@ struct Downloader::Worker {
     {
       std::lock_guard lock(mu);
       finished.push_back(std::move(job));
+      handed_back.fetch_add(1, std::memory_order_release);
     }
     cv.notify_all();
   }
@@ -78,10 +121,22 @@ struct Downloader::Worker {
   void run();
   void begin(std::unique_ptr<Job> job);
   void complete(CURL* easy, CURLcode result);
+  // Takes the handle off the multi (its connection stays in the multi's
+  // cache for the next transfer to the same host) and keeps it as the spare.
   void end_transfer(Job& job) {
     curl().multi_remove_handle(multi, job.easy);
-    curl().easy_cleanup(job.easy);
+    recycle(job.easy);
     job.easy = nullptr;
+  }
+  void recycle(CURL* easy) {
+    if (spare) {
+      curl().easy_cleanup(easy);
+      return;
+    }
+    // Back to libcurl's defaults: nothing of one transfer's options (limits,
+    // callbacks, the job pointer) survives into the next.
+    curl().easy_reset(easy);
+    spare = easy;
   }
 };
 
@@ -126,7 +181,7 @@ std::size_t Downloader::Worker::on_header(char* data, std::size_t size, std::siz
 }
 
 void Downloader::Worker::begin(std::unique_ptr<Job> job) {
-  CURL* e = curl().easy_init();
+  CURL* e = spare ? std::exchange(spare, nullptr) : curl().easy_init();
   if (!e) {
     job->error = "cannot start a transfer (libcurl unavailable)";
     hand_back(std::move(job));
@@ -141,7 +196,7 @@ void Downloader::Worker::begin(std::unique_ptr<Job> job) {
   ok = ok && curl().easy_setopt(e, CURLOPT_URL, job->url.c_str()) == CURLE_OK;
   if (!ok) {
     job->error = "cannot start a transfer for this address";
-    curl().easy_cleanup(e);
+    recycle(e);
     job->easy = nullptr;
     hand_back(std::move(job));
     return;
@@ -169,7 +224,7 @@ void Downloader::Worker::begin(std::unique_ptr<Job> job) {
   curl().easy_setopt(e, CURLOPT_PRIVATE, job.get());
   if (curl().multi_add_handle(multi, e) != CURLM_OK) {
     job->error = "cannot start a transfer (libcurl refused the handle)";
-    curl().easy_cleanup(e);
+    recycle(e);
     job->easy = nullptr;
     hand_back(std::move(job));
     return;
@@ -226,6 +281,7 @@ void Downloader::Worker::run() {
     {
       std::lock_guard lock(mu);
       if (stop) break;
+      has_incoming.store(false, std::memory_order_relaxed);
       batch.swap(incoming);
     }
     for (auto& job : batch) begin(std::move(job));
@@ -234,8 +290,28 @@ void Downloader::Worker::run() {
     int running = 0;
     curl().multi_perform(multi, &running);
     int left = 0;
+    bool completed = false;
     while (CURLMsg* msg = curl().multi_info_read(multi, &left)) {
-      if (msg->msg == CURLMSG_DONE) complete(msg->easy_handle, msg->data.result);
+      if (msg->msg == CURLMSG_DONE) {
+        complete(msg->easy_handle, msg->data.result);
+        completed = true;
+      }
+    }
+    // A script that waited for this result often asks for the next address
+    // as soon as it has it: catch that request without falling asleep.
+    if (completed && active.empty() && kCanSpin) {
+      {
+        std::lock_guard lock(mu);
+        spinning = true;
+      }
+      bool asked = spin_for([this] { return has_incoming.load(std::memory_order_acquire); },
+                            std::chrono::steady_clock::time_point::max());
+      {
+        std::lock_guard lock(mu);
+        spinning = false;
+        asked = asked || !incoming.empty();
+      }
+      if (asked) continue;
     }
     // Sleeps until a socket is ready, libcurl's next time-out, or a wake-up
     // from get() or the destructor.
@@ -330,11 +406,15 @@ std::shared_ptr<Download> Downloader::get(std::string url) {
     ready_.push_back(std::move(job));
     return handle;
   }
+  bool wake = true;
   {
     std::lock_guard lock(worker_->mu);
     worker_->incoming.push_back(std::move(job));
+    worker_->has_incoming.store(true, std::memory_order_release);
+    wake = !worker_->spinning;
   }
-  curl().multi_wakeup(worker_->multi);
+  ++handed_out_;
+  if (wake) curl().multi_wakeup(worker_->multi);
   return handle;
 }
 
@@ -364,8 +444,19 @@ void Downloader::pump() {
     if (worker_->finished.empty()) return;
     delivering_.swap(worker_->finished);
   }
+  taken_back_ += delivering_.size();
   for (auto& job : delivering_) deliver(*job, true);
   delivering_.clear();
+}
+
+bool Downloader::wait_until(std::chrono::steady_clock::time_point deadline,
+                            std::uint64_t handed_back) {
+  auto reached = [this, handed_back] {
+    return worker_->handed_back.load(std::memory_order_acquire) >= handed_back;
+  };
+  if (kCanSpin && spin_for(reached, deadline)) return true;
+  std::unique_lock lock(worker_->mu);
+  return worker_->cv.wait_until(lock, deadline, reached);
 }
 
 bool Downloader::wait_idle_for_tests(std::chrono::milliseconds timeout) {
@@ -373,9 +464,7 @@ bool Downloader::wait_idle_for_tests(std::chrono::milliseconds timeout) {
   for (;;) {
     pump();
     if (idle()) return true;
-    std::unique_lock lock(worker_->mu);
-    if (!worker_->cv.wait_until(lock, deadline, [this] { return !worker_->finished.empty(); })) {
-      lock.unlock();
+    if (!wait_until(deadline, taken_back_ + 1)) {
       pump();
       return idle();
     }
@@ -383,9 +472,7 @@ bool Downloader::wait_idle_for_tests(std::chrono::milliseconds timeout) {
 }
 
 bool Downloader::wait_finished_until(std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock lock(worker_->mu);
-  return worker_->cv.wait_until(
-      lock, deadline, [this] { return worker_->finished.size() + ready_.size() == pending_; });
+  return wait_until(deadline, handed_out_);
 }
 
 bool Downloader::wait_finished_for_tests(std::chrono::milliseconds timeout) {

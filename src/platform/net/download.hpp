@@ -111,6 +111,9 @@ class Downloader {
   // Waits until every request handed to the worker has finished there (not
   // yet delivered); false at the deadline.
   bool wait_finished_until(std::chrono::steady_clock::time_point deadline);
+  // Spins briefly, then sleeps, until the worker has handed back at least
+  // `handed_back` jobs in all; false at the deadline.
+  bool wait_until(std::chrono::steady_clock::time_point deadline, std::uint64_t handed_back);
   // Loads libcurl and starts the worker thread (the first http(s) request);
   // false, with worker_error_ set, when libcurl cannot be loaded.
   bool start_worker();
@@ -119,6 +122,8 @@ class Downloader {
   bool settled_ = false;
   long longest_timeout_ms_ = 0;   // of every transfer started: bounds a settled pump()'s wait
   std::size_t pending_ = 0;       // requests handed out and not yet reported by pump()
+  std::uint64_t handed_out_ = 0;  // jobs ever given to the worker
+  std::uint64_t taken_back_ = 0;  // jobs ever taken back from the worker by pump()
   std::filesystem::path assets_;  // canonical; empty when the folder is missing
   std::string worker_error_;      // why the worker could not start, once it failed
   // Refused or read (file:) in get(), reported by pump().
