@@ -25,7 +25,7 @@ SRC = ROOT / "src"
 PLATFORM_SERVICES = ["platform/core", "platform/net", "platform/prefs", "platform/storage"]
 ALLOWED = {
     "platform/core": [],
-    "platform/image": ["platform/core"],
+    "platform/image": ["platform/core", "platform/storage"],
     "platform/audio": ["platform/core"],
     "platform/prefs": ["platform/core"],
     "platform/net": ["platform/core"],

@@ -261,7 +261,8 @@ TEST_F(ImageFileTest, WrittenPngReadsBackIdentical) {
     t->rgba[i] = static_cast<std::uint8_t>(i * 31 + 7);
   const fs::path file = dir_ / "shot.png";
   ASSERT_TRUE(engine::write_png(file, *t));
-  EXPECT_FALSE(fs::exists(dir_ / "shot.png.part"));
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path(), file) << "a temporary file was left behind";
   auto back = engine::load_texture_file(file);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->width, 17);
@@ -275,6 +276,8 @@ TEST_F(ImageFileTest, FailuresGiveOneLogLineAndNoFile) {
   bad_size->rgba.pop_back();
   auto good = Texture::make(4, 4);
   std::ofstream(dir_ / "not-an-image.png") << "hello";
+  fs::create_directory(dir_ / "taken");
+  std::ofstream(dir_ / "taken" / "inside") << "kept";
   struct Case {
     const char* name;
     std::function<bool()> act;
@@ -283,8 +286,9 @@ TEST_F(ImageFileTest, FailuresGiveOneLogLineAndNoFile) {
       {"write: pixels do not match the size",
        [&] { return engine::write_png(dir_ / "a.png", *bad_size); }, dir_ / "a.png"},
       {"write: folder missing",
-       [&] { return engine::write_png(dir_ / "missing" / "b.png", *good); },
-       dir_ / "missing" / "b.png.part"},
+       [&] { return engine::write_png(dir_ / "missing" / "b.png", *good); }, dir_ / "missing"},
+      {"write: a folder where the picture goes is kept",
+       [&] { return engine::write_png(dir_ / "taken", *good); }, fs::path()},
       {"load: missing file",
        [&] { return engine::load_texture_file(dir_ / "none.png") != nullptr; }, dir_ / "none.png"},
       {"load: not an image",
@@ -299,6 +303,8 @@ TEST_F(ImageFileTest, FailuresGiveOneLogLineAndNoFile) {
       EXPECT_FALSE(fs::exists(c.leaves_no));
     }
   }
+  std::ifstream kept(dir_ / "taken" / "inside");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
 }
 
 TEST(MakeSprite, RectanglesAreClippedToTheTexture) {

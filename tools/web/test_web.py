@@ -180,10 +180,17 @@ def main(site):
               page.evaluate("Module.FS.analyzePath('/device/DCIM/web-test.png').exists"))
         check("the reopened game reaches the menu", wait_scene(page, "01 Meniu", 20))
         driver(page, "tap-object /Play")
-        locks = wait_scene(page, "Selection") and [driver(page, f"active /Canvas/Levels/{n}/Lock")
-                                                   for n in (2, 3)]
+        # The buttons set their locks in their first frame's start, which may come after the
+        # driver already reports the new scene: wait for that frame rather than racing it.
+        def read_locks():
+            return [driver(page, f"active /Canvas/Levels/{n}/Lock") for n in (2, 3)]
+        locks = None
+        if wait_scene(page, "Selection"):
+            wait_until(lambda: read_locks()[0] == "false", 5)
+            locks = read_locks()
         check("level 2 still unlocked on the map after reopening (level 3 still locked)",
-              locks == ["false", "true"], f"locks of 2, 3: {locks}")
+              locks == ["false", "true"],
+              f"locks of 2, 3: {locks}, stored key 2: {driver(page, 'pref 2')}")
 
         # Offline after the first visit: the service worker serves every file.
         page.wait_for("navigator.serviceWorker.ready.then(r => !!r.active)", 20)

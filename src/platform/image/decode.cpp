@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/log.hpp"
+#include "platform/storage/data_file.hpp"
 
 namespace engine {
 
@@ -396,22 +397,23 @@ bool write_png(const std::filesystem::path& path, const Texture& texture) {
   image.width = static_cast<png_uint_32>(texture.width);
   image.height = static_cast<png_uint_32>(texture.height);
   image.format = PNG_FORMAT_RGBA;
-  std::filesystem::path tmp = path;
-  tmp += ".part";
-  if (!png_image_write_to_file(&image, tmp.c_str(), 0, texture.rgba.data(), 0, nullptr)) {
+  // Encoded in memory first (asking libpng for the size, then filling), so
+  // the file itself goes through the one careful replace of the storage
+  // layer: fsynced before the rename, the old picture kept on any failure.
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, texture.rgba.data(), 0, nullptr)) {
     std::string reason = image.message;
     png_image_free(&image);
-    std::error_code ec;
-    std::filesystem::remove(tmp, ec);
     return fail(reason);
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    return fail("cannot rename into place (" + ec.message() + ")");
+  std::string bytes(size, '\0');
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, texture.rgba.data(), 0, nullptr)) {
+    std::string reason = image.message;
+    png_image_free(&image);
+    return fail(reason);
   }
-  return true;
+  bytes.resize(size);
+  return storage::replace_file(path, bytes, "png");
 }
 
 }  // namespace engine

@@ -42,7 +42,8 @@ std::shared_ptr<Sprite> make_sprite(std::shared_ptr<Texture> texture, Rect rect,
 std::shared_ptr<Texture> load_texture_file(const std::filesystem::path& path);
 
 // Writes the texture as an 8-bit RGBA PNG. The file appears complete or not
-// at all (written beside it, then renamed). False and one log line on failure.
+// at all (written beside it, fsynced, then renamed; a picture already there
+// is kept on failure). False and one log line on failure.
 bool write_png(const std::filesystem::path& path, const Texture& texture);
 
 }  // namespace engine
