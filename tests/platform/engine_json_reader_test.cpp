@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/scene/json_reader.hpp"
 
@@ -34,12 +35,35 @@ TEST(JsonReader, ReadsWhatTheLibraryReads) {
 TEST(JsonReader, KeepsOrderKeysAndIntegerness) {
   Document d{std::string(R"({"z": 1, "a": 2.0, "m": [3, 4]})")};
   std::string keys;
-  for (const auto& n : d.items(d.root())) keys += std::string(n.key) + ",";
+  for (const auto& n : d.items(d.root())) keys += std::string(d.key(n)) + ",";
   EXPECT_EQ(keys, "z,a,m,");
   EXPECT_TRUE(d.member(d.root(), "z")->integer);
   EXPECT_FALSE(d.member(d.root(), "a")->integer);
-  EXPECT_EQ(d.element(*d.member(d.root(), "m"), 1).int_value, 4);
+  EXPECT_EQ(d.element(*d.member(d.root(), "m"), 1).int_value(), 4);
   EXPECT_EQ(d.member(d.root(), "q"), nullptr);
+}
+
+// A streamed list's elements reach the sink one by one, whole, in order;
+// the list itself then reads as empty. Lists elsewhere, and lists of the
+// same key deeper down, are kept as usual.
+TEST(JsonReader, StreamsTheElementsOfOneRootList) {
+  struct Sink : engine::json::ElementSink {
+    std::vector<std::string> seen;
+    void element(const Document& d, const engine::json::Node& e, std::uint32_t index) override {
+      seen.push_back(std::to_string(index) + ":" + d.to_library(e).dump());
+    }
+  } sink;
+  const std::string text =
+      R"({"a": [1], "objects": [{"k": [2, "x\ty"]}, 3, {"objects": [4]}], "z": {"objects": [5]}})";
+  Document d(text, "objects", sink);
+  EXPECT_EQ(sink.seen,
+            (std::vector<std::string>{R"(0:{"k":[2,"x\ty"]})", "1:3", R"(2:{"objects":[4]})"}));
+  const auto* list = d.member(d.root(), "objects");
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->streamed());
+  EXPECT_EQ(d.to_library(*list), nlohmann::json::array());
+  EXPECT_EQ(d.to_library(*d.member(d.root(), "a")), nlohmann::json::parse("[1]"));
+  EXPECT_EQ(d.to_library(*d.member(d.root(), "z")), nlohmann::json::parse(R"({"objects": [5]})"));
 }
 
 struct Bad {

@@ -242,6 +242,70 @@ TEST_F(CoreWorld, ObjectKeysReachTheObjects) {
   EXPECT_EQ(eng->scene_name(), "keys");
 }
 
+// Field values of every kind the loader keeps (scalars, texts, short lists
+// of numbers, anything else as a tree) reach their fields as written, in
+// every root of a file read root by root; a type name written with escapes
+// is the same type in each.
+TEST_F(CoreWorld, FieldValuesOfEveryKindReachTheirFields) {
+  load(R"({"name": "kinds", "objects": [
+    {"name": "Cam", "components": [{"type": "Camera", "orthographicSize": 3, "aspect": 1.25}]},
+    {"name": "A", "components": [{"type": "Sprite\u0052enderer", "color": [1, 0.5, 0], "sortingOrder": -2},
+                                 {"type": "BoxCollider", "size": [3, 0.25], "offset": [-1, 2]}]},
+    {"name": "B", "components": [{"type": "Sprite\u0052enderer", "color": "#336699", "flipX": true}]},
+    {"name": "T", "components": [{"type": "Text", "text": "say \"hi\"\u00e9", "alignment": "Right",
+                                  "fontSize": 31}]},
+    {"name": "Go", "components": [{"type": "Button", "onClick": [{"target": "/B", "call": "SceneObject.SetActive", "arg": false}]}]}]})");
+  EXPECT_EQ(comp<engine::Camera>("/Cam").orthographicSize, 3);
+  EXPECT_EQ(comp<engine::Camera>("/Cam").aspect, 1.25f);
+  const auto& a = comp<engine::SpriteRenderer>("/A");
+  EXPECT_EQ(a.color.r, 1);
+  EXPECT_EQ(a.color.g, 0.5f);
+  EXPECT_EQ(a.color.b, 0);
+  EXPECT_EQ(a.color.a, 1);
+  EXPECT_EQ(a.sortingOrder, -2);
+  EXPECT_EQ(comp<engine::BoxCollider>("/A").size, (engine::Vec2{3, 0.25f}));
+  EXPECT_EQ(comp<engine::BoxCollider>("/A").offset, (engine::Vec2{-1, 2}));
+  const auto& b = comp<engine::SpriteRenderer>("/B");
+  EXPECT_NEAR(b.color.g, 0x66 / 255.0f, 1e-6f);
+  EXPECT_TRUE(b.flipX);
+  EXPECT_EQ(comp<engine::UiText>("/T").text, "say \"hi\"\xc3\xa9");
+  EXPECT_EQ(comp<engine::UiText>("/T").alignment, engine::UiText::Align::Right);
+  EXPECT_EQ(comp<engine::UiText>("/T").fontSize, 31);
+  comp<engine::UiButton>("/Go").click();
+  EXPECT_FALSE(obj("/B").active_self());
+}
+
+// Objects are read while the file is, but a file's errors are still
+// reported in file order, a syntax error anywhere first.
+TEST_F(CoreWorld, ErrorsOfAFileReadRootByRootComeInFileOrder) {
+  struct Row {
+    const char* what;
+    const char* text;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"a bad object, then a syntax error", R"({"objects": [{"nam": "A"}, {"name": "B",, }]})",
+       "syntax error at line 1, column 41"},
+      {"an unknown key, then a bad object", R"({"bogus": 1, "objects": [{"nam": "A"}]})",
+       "unknown key \"bogus\""},
+      {"a bad object, then an unknown key",
+       R"({"objects": [{"name": "A"}, {"nam": "B"}], "bogus": 1})",
+       "root object 1: an object needs a \"name\" text"},
+      {"two bad objects", R"({"objects": [{"name": "A", "x": 1}, {"nam": "B"}]})",
+       "/A: unknown key \"x\""},
+  };
+  make();
+  for (const Row& r : rows) {
+    try {
+      engine::parse_scene_text(r.text, "f.json", eng->assets());
+      ADD_FAILURE() << r.what << ": accepted";
+    } catch (const engine::SceneError& e) {
+      EXPECT_NE(std::string(e.what()).find(r.error), std::string::npos)
+          << r.what << ": " << e.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace coretest
 

@@ -158,8 +158,7 @@ Settings parse_settings_text(const std::string& text, const std::string& label, 
   if (!j.is_object()) fail(label, "", "a settings file is a JSON object of \"Class.field\": value");
   Settings s;
   s.file = label;
-  std::vector<ProtoObject> none;
-  ProtoContext ctx(none, assets);
+  ProtoContext ctx(nullptr, assets);
   for (auto& [k, v] : j.items()) {
     if (k == "comment") continue;
     const size_t dot = k.find('.');

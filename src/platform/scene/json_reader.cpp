@@ -1,5 +1,5 @@
 // One piece: the tokenizer, the node arena and the conversion to library
-// values share the node layout and its invariants (about 430 lines).
+// values share the node layout and its invariants (about 470 lines).
 #include "platform/scene/json_reader.hpp"
 
 #include <charconv>
@@ -53,7 +53,8 @@ class Parser {
   void run() {
     // A node takes at least two bytes of text ("0,"), scenes average about
     // seven: a quarter of the length is enough not to regrow in practice.
-    d_.nodes_.reserve(n_ / 4 + 16);
+    // Streamed, the arena holds one element at a time.
+    d_.nodes_.reserve(d_.sink_ ? 1024 : n_ / 4 + 16);
     d_.nodes_.emplace_back();  // index 0: none
     skip_ws();
     value(0);
@@ -94,8 +95,10 @@ class Parser {
         return array(depth);
       case '"': {
         const std::uint32_t i = add(Kind::String);
-        std::string_view t = string();
-        d_.nodes_[i].text = t;
+        const Place t = string();
+        Node& node = d_.nodes_[i];
+        node.str = t.span;
+        if (t.copied) node.flags |= Node::kTextCopied;
         return i;
       }
       case 't':
@@ -162,39 +165,46 @@ class Parser {
     const char* b = s_ + start;
     const char* e = s_ + p_;
     if (integer && digits <= 18) {  // below 10^18: no overflow in the digits read
-      node.int_value =
+      node.whole =
           negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
       node.integer = true;
     } else if (integer) {
-      auto r = std::from_chars(b, e, node.int_value);
+      std::int64_t whole = 0;
+      auto r = std::from_chars(b, e, whole);
       node.integer = r.ec == std::errc() && r.ptr == e;
+      if (node.integer) node.whole = whole;
     }
-    if (node.integer) {
-      node.number = static_cast<double>(node.int_value);
-    } else if (plain_decimal && digits <= 15 && fraction <= 22) {
+    if (node.integer) return i;
+    if (plain_decimal && digits <= 15 && fraction <= 22) {
       // "0.25": an integer below 2^53 over an exact power of ten; IEEE
       // division rounds that correctly, as from_chars would.
       static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-      node.number = static_cast<double>(mantissa) / kPow10[fraction];
-      if (negative) node.number = -node.number;
+      node.real = static_cast<double>(mantissa) / kPow10[fraction];
+      if (negative) node.real = -node.real;
     } else {
-      auto r = float_from_chars(b, e, node.number);
+      auto r = float_from_chars(b, e, node.real);
       if (r.ec == std::errc::result_out_of_range) fail_at(start, "number out of range");
       if (r.ec != std::errc() || r.ptr != e) fail_at(start, "malformed number");
     }
     return i;
   }
 
+  struct Place {
+    bool copied;
+    Span span;
+  };
+
   // At the opening quote; leaves p_ after the closing one.
-  std::string_view string() {
+  Place string() {
     const size_t start = ++p_;
     while (p_ < n_) {
       const char c = s_[p_];
       if (c == '"') {
         ++p_;
-        return {s_ + start, p_ - 1 - start};
+        return {false,
+                {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(p_ - 1 - start)}};
       }
       if (c == '\\') return escaped_string(start);
       if (static_cast<unsigned char>(c) < 0x20)
@@ -222,13 +232,16 @@ class Parser {
     return v;
   }
 
-  std::string_view escaped_string(size_t start) {
-    std::string& out = d_.escaped_.emplace_back(s_ + start, p_ - start);
+  Place escaped_string(size_t start) {
+    std::string& out = d_.escaped_;
+    const size_t from = out.size();
+    out.append(s_ + start, p_ - start);
     while (p_ < n_) {
       const char c = s_[p_];
       if (c == '"') {
         ++p_;
-        return out;
+        return {true,
+                {static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(out.size() - from)}};
       }
       if (static_cast<unsigned char>(c) < 0x20)
         fail("a control character in a string (write it as an escape)");
@@ -286,11 +299,9 @@ class Parser {
     fail_at(start - 1, "a string without its closing quote");
   }
 
+  // The first element of a container is the node right after it.
   void link(std::uint32_t container, std::uint32_t& last, std::uint32_t child) {
-    if (last)
-      d_.nodes_[last].next = child;
-    else
-      d_.nodes_[container].first = child;
+    if (last) d_.nodes_[last].next = child;
     last = child;
     ++d_.nodes_[container].count;
   }
@@ -298,6 +309,11 @@ class Parser {
   std::uint32_t array(int depth) {
     if (depth >= kMaxDepth) fail("nested too deep");
     const std::uint32_t a = add(Kind::Array);
+    // A list of the root object's that goes to the sink: its elements leave
+    // the arena as soon as the sink has seen them.
+    const bool stream = depth == 1 && streamed_member_;
+    if (stream) d_.nodes_[a].flags |= Node::kStreamed;
+    std::uint32_t streamed = 0;
     ++p_;
     skip_ws();
     std::uint32_t last = 0;
@@ -308,7 +324,12 @@ class Parser {
     for (;;) {
       skip_ws();
       const std::uint32_t v = value(depth + 1);
-      link(a, last, v);
+      if (stream) {
+        d_.sink_->element(d_, d_.nodes_[v], streamed++);
+        d_.nodes_.resize(v);
+      } else {
+        link(a, last, v);
+      }
       skip_ws();
       if (p_ < n_ && s_[p_] == ',') {
         ++p_;
@@ -337,13 +358,17 @@ class Parser {
     for (;;) {
       skip_ws();
       if (p_ >= n_ || s_[p_] != '"') fail("expected a key in quotes, got " + shown(p_));
-      const std::string_view key = string();
+      const Place key = string();
+      if (depth == 0)
+        streamed_member_ = d_.sink_ && d_.view(key.copied, key.span) == d_.streamed_key_;
       skip_ws();
       if (p_ >= n_ || s_[p_] != ':') fail("expected ':' after a key, got " + shown(p_));
       ++p_;
       skip_ws();
       const std::uint32_t v = value(depth + 1);
-      d_.nodes_[v].key = key;
+      Node& member = d_.nodes_[v];
+      member.key_place = key.span;
+      if (key.copied) member.flags |= Node::kKeyCopied;
       link(o, last, v);
       skip_ws();
       if (p_ < n_ && s_[p_] == ',') {
@@ -361,24 +386,32 @@ class Parser {
   }
 
   Document& d_;
+  bool streamed_member_ = false;  // the root object's member being read goes to the sink
   const char* s_;
   size_t n_;
   size_t p_ = 0;
 };
 
-Document::Document(std::string text) : text_(std::move(text)) {
+Document::Document(std::string text) : owned_(std::move(text)), text_(owned_) { read(); }
+
+Document::Document(std::string_view text, std::string_view streamed_key, ElementSink& sink)
+    : text_(text), streamed_key_(streamed_key), sink_(&sink) {
+  read();
+}
+
+void Document::read() {
   Parser p(*this);
   p.run();
 }
 
 const Node* Document::member(const Node& object, std::string_view key) const {
-  for (std::uint32_t i = object.first; i; i = nodes_[i].next)
-    if (nodes_[i].key == key) return &nodes_[i];
+  for (std::uint32_t i = first(object); i; i = nodes_[i].next)
+    if (this->key(nodes_[i]) == key) return &nodes_[i];
   return nullptr;
 }
 
 const Node& Document::element(const Node& array, std::uint32_t index) const {
-  std::uint32_t i = array.first;
+  std::uint32_t i = first(array);
   for (std::uint32_t k = 0; k < index && i; ++k) i = nodes_[i].next;
   return nodes_[i];
 }
@@ -390,10 +423,10 @@ nlohmann::json Document::to_library(const Node& n) const {
     case Kind::Bool:
       return n.boolean;
     case Kind::Number:
-      if (n.integer) return n.int_value;
-      return n.number;
+      if (n.integer) return n.whole;
+      return n.real;
     case Kind::String:
-      return std::string(n.text);
+      return std::string(text(n));
     case Kind::Array: {
       nlohmann::json a = nlohmann::json::array();
       a.get_ref<nlohmann::json::array_t&>().reserve(n.count);
@@ -402,7 +435,7 @@ nlohmann::json Document::to_library(const Node& n) const {
     }
     case Kind::Object: {
       nlohmann::json o = nlohmann::json::object();
-      for (const Node& e : items(n)) o[std::string(e.key)] = to_library(e);
+      for (const Node& e : items(n)) o[std::string(key(e))] = to_library(e);
       return o;
     }
   }

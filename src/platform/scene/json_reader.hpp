@@ -8,10 +8,11 @@
 // strings for it, then freeing it, costs several milliseconds. This reader
 // keeps the nodes in one vector with strings pointing into the text (only
 // strings with escapes are copied), so reading the same file takes a small
-// fraction of that. Component field values are handed to the codecs as the
-// library's values (to_library()): they are few and small.
+// fraction of that. A scene's root objects can be taken one at a time as
+// they are read (ElementSink), so the arena stays the size of one of them.
+// Values the scene loader does not keep in its own form reach the codecs as
+// the library's values (to_library()): they are few and small.
 #include <cstdint>
-#include <deque>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -26,18 +27,51 @@ struct SyntaxError : std::runtime_error {
 
 enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
 
+// Where a string's unescaped text is: in the text, or in the copies.
+struct Span {
+  std::uint32_t at, size;
+};
+
+// 32 bytes: a scene of 100k objects makes about two million nodes, and
+// the arena's size is what its reading costs beyond a few thousand objects
+// (fresh pages and cache misses). Strings are kept as places in the text
+// (or in the document's copies of strings that had escapes); the elements
+// of a container follow it in the arena, its first element right after it.
 struct Node {
   Kind kind = Kind::Null;
   bool boolean = false;
-  bool integer = false;  // a number written without fraction or exponent that fits in 64 bits
-  std::int64_t int_value = 0;
-  double number = 0;
-  std::string_view text;     // String: the unescaped text
-  std::string_view key;      // a member of an object: its key
-  std::uint32_t first = 0;   // Array/Object: index of the first element, 0 for none
+  bool integer = false;      // a number written without fraction or exponent that fits in 64 bits
+  std::uint8_t flags = 0;    // kKeyCopied / kTextCopied: the string is in the escaped copies
+  std::uint32_t offset = 0;  // byte offset in the text, for messages
   std::uint32_t next = 0;    // the next element of the same container, 0 for none
   std::uint32_t count = 0;   // Array/Object: number of elements
-  std::uint32_t offset = 0;  // byte offset in the text, for messages
+  Span key_place{0, 0};      // a member of an object: its key
+  union {
+    double real = 0;     // Number, not integer
+    std::int64_t whole;  // Number, integer
+    Span str;            // String: the unescaped text
+  };
+
+  static constexpr std::uint8_t kKeyCopied = 1, kTextCopied = 2, kStreamed = 4;
+  bool streamed() const { return flags & kStreamed; }  // a list whose elements went to a sink
+  double number() const { return integer ? static_cast<double>(whole) : real; }
+  std::int64_t int_value() const { return integer ? whole : 0; }
+};
+
+static_assert(sizeof(Node) == 32);
+
+class Document;
+
+// Takes the elements of one list of the root object as they are read, one
+// at a time, so that a scene's objects never sit in the arena all at once:
+// a root object's nodes are read, used while they are hot in the cache, and
+// their room reused for the next one.
+class ElementSink {
+ public:
+  virtual ~ElementSink() = default;
+  // `element` and the nodes under it are valid during the call only. What
+  // it throws ends the reading.
+  virtual void element(const Document& doc, const Node& element, std::uint32_t index) = 0;
 };
 
 class Document {
@@ -45,11 +79,19 @@ class Document {
   // Reads `text` (kept as a copy). Throws SyntaxError: "syntax error at line
   // L, column C: what" (lines and columns from 1, columns in bytes).
   explicit Document(std::string text);
+  // Reads `text`, which must outlive the document. The elements of the root
+  // object's list `streamed_key` go to `sink` as they are read; that list
+  // keeps none (it reads as an empty list, streamed()).
+  Document(std::string_view text, std::string_view streamed_key, ElementSink& sink);
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
   const Node& root() const { return nodes_[1]; }
-  const Node& at(std::uint32_t index) const { return nodes_[index]; }
+  // String: its unescaped text; a member of an object: its key.
+  std::string_view text(const Node& n) const { return view(n.flags & Node::kTextCopied, n.str); }
+  std::string_view key(const Node& n) const {
+    return view(n.flags & Node::kKeyCopied, n.key_place);
+  }
 
   // Iterates the elements of an array or the members of an object.
   class Range {
@@ -72,7 +114,7 @@ class Document {
     const Document* doc_;
     std::uint32_t first_;
   };
-  Range items(const Node& container) const { return Range(this, container.first); }
+  Range items(const Node& container) const { return Range(this, first(container)); }
   // The member of an object with that key, or nullptr.
   const Node* member(const Node& object, std::string_view key) const;
   // The i-th element of an array (i < count).
@@ -85,9 +127,19 @@ class Document {
 
  private:
   friend class Parser;
-  std::string text_;
-  std::vector<Node> nodes_;          // [0] unused: index 0 means "none"
-  std::deque<std::string> escaped_;  // unescaped copies of strings that had escapes
+  std::uint32_t first(const Node& container) const {
+    return container.count ? static_cast<std::uint32_t>(&container - nodes_.data()) + 1 : 0;
+  }
+  std::string_view view(bool copied, Span s) const {
+    return {(copied ? escaped_.data() : text_.data()) + s.at, s.size};
+  }
+  void read();
+  std::string owned_;  // the text, when the document keeps a copy
+  std::string_view text_;
+  std::string_view streamed_key_;
+  ElementSink* sink_ = nullptr;
+  std::vector<Node> nodes_;  // [0] unused: index 0 means "none"
+  std::string escaped_;      // unescaped copies of strings that had escapes, one after another
 };
 
 // The kind of a node as words for messages: "a number", "a list", …

@@ -3,9 +3,6 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/core/components.hpp"
-#include "platform/core/engine.hpp"
-#include "platform/core/log.hpp"
 #include "platform/core/registry.hpp"
 #include "platform/scene/asset_codecs.hpp"
 #include "platform/scene/assets.hpp"
@@ -20,8 +17,8 @@ using json::Document;
 using json::Kind;
 using json::Node;
 
-bool ProtoComponent::has(std::string_view field_name) const {
-  for (auto& f : fields)
+bool Prototype::has_field(const ProtoComponent& c, std::string_view field_name) const {
+  for (auto& f : fields_of(c))
     if (f.field->name == field_name) return true;
   return false;
 }
@@ -71,42 +68,66 @@ bool load_field(const FieldInfo& f, void* self, const Json& value, LoadContext& 
   }
 }
 
+const Json& FieldJson::operator()(const FieldValue& v) {
+  using K = FieldValue::Kind;
+  switch (v.kind) {
+    case K::Null:
+      return null_;
+    case K::Bool:
+      scalar_ = v.boolean;
+      return scalar_;
+    case K::Integer:
+      scalar_ = v.numbers[0].whole;
+      return scalar_;
+    case K::Real:
+      scalar_ = v.numbers[0].real;
+      return scalar_;
+    case K::Text:
+      text_.get_ref<std::string&>().assign(proto_.texts, v.at, v.size);
+      return text_;
+    case K::Numbers: {
+      Json& list = lists_[v.count - 1];
+      for (std::uint8_t i = 0; i < v.count; ++i) {
+        if (v.integers & (1u << i))
+          list[i] = v.numbers[i].whole;
+        else
+          list[i] = v.numbers[i].real;
+      }
+      return list;
+    }
+    case K::Library:
+      break;
+  }
+  return proto_.values[v.at];
+}
+
 }  // namespace scene_io
 
 namespace {
 
 using namespace scene_io;
 
-// Looks objects up among freshly built objects: used while building.
-class BuildContext : public AssetLoadContext {
- public:
-  BuildContext(const std::vector<SceneObject*>& roots, Assets& assets)
-      : AssetLoadContext(assets), roots_(roots) {}
-  bool validating() const override { return false; }
-  SceneObject* object(std::string_view path, const ClassInfo*, std::string& err) override {
-    SceneObject* o = path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
-    if (!o) err = "no object at path \"" + std::string(path) + "\"";
-    return o;
-  }
-
- private:
-  static SceneObject* find(const std::vector<SceneObject*>& level, std::string_view path) {
-    const size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
-    for (SceneObject* o : level) {
-      if (o->name != part) continue;
-      if (slash == std::string_view::npos) return o;
-      if (auto* f = find(o->children(), path.substr(slash + 1))) return f;
-    }
-    return nullptr;
-  }
-  const std::vector<SceneObject*>& roots_;
-};
-
 // Reads the object tree of a scene or template file.
-class SceneReader {
+class SceneReader : public json::ElementSink {
  public:
-  SceneReader(const Document& doc, const std::string& file) : doc_(doc), file_(file) {}
+  SceneReader(const std::string& file, Prototype& proto) : file_(file), proto_(proto) {}
+
+  // The scene's root objects, handed over one by one as the file is read.
+  // The first error is kept (and thrown by throw_error()) while the rest of
+  // the file is still read, so that a syntax error anywhere wins as before.
+  void element(const Document& doc, const Node& o, std::uint32_t index) override {
+    if (error_) return;
+    doc_ = &doc;
+    if (index == 0) proto_.roots.clear();  // a second "objects" list replaces the first
+    try {
+      object(o, "", index, proto_.roots.emplace_back(), proto_.object_count);
+    } catch (const SceneError& e) {
+      error_ = e;
+    }
+  }
+  void throw_error() const {
+    if (error_) throw *error_;
+  }
 
   // `index`: the object's place among its siblings, named in the errors
   // found before its name is known.
@@ -117,16 +138,16 @@ class SceneReader {
                                   : parent_path + ": child " + std::to_string(index);
     if (j.kind != Kind::Object)
       fail(file_, place, "an object must be a JSON object, got " + std::string(json::describe(j)));
-    const Node* name = doc_.member(j, "name");
+    const Node* name = doc_->member(j, "name");
     if (!name || name->kind != Kind::String) fail(file_, place, "an object needs a \"name\" text");
-    out.name = std::string(name->text);
+    out.name = std::string(doc_->text(*name));
     if (out.name.empty() || out.name.find('/') != std::string::npos)
       fail(file_, place, "object name \"" + out.name + "\" must be non-empty and contain no '/'");
     const std::string path = parent_path + "/" + out.name;
     ++count;
     unique_keys(j, path, "");
-    for (const Node& v : doc_.items(j)) {
-      const std::string_view k = v.key;
+    for (const Node& v : doc_->items(j)) {
+      const std::string_view k = doc_->key(v);
       Vec3 vec;
       if (k == "name") continue;
       if (k == "active") {
@@ -134,13 +155,13 @@ class SceneReader {
         out.active = v.boolean;
       } else if (k == "tag") {
         if (v.kind != Kind::String) fail(file_, path, "\"tag\" must be a text");
-        out.tag = std::string(v.text);
+        out.tag = std::string(doc_->text(v));
       } else if (k == "position") {
         if (!vec_of(v, vec, 3)) fail(file_, path, "\"position\" must be [x, y] or [x, y, z]");
         out.transform.local_position = vec;
       } else if (k == "scale") {
         if (v.kind == Kind::Number) {
-          const float sc = static_cast<float>(v.number);
+          const float sc = static_cast<float>(v.number());
           out.transform.local_scale = {sc, sc, 1};
         } else if (vec_of(v, vec, 3)) {
           out.transform.local_scale = {vec.x, vec.y, v.count == 3 ? vec.z : 1.0f};
@@ -149,7 +170,7 @@ class SceneReader {
         }
       } else if (k == "rotation") {
         if (v.kind != Kind::Number) fail(file_, path, "\"rotation\" must be a number (degrees)");
-        out.transform.local_rotation = static_cast<float>(v.number);
+        out.transform.local_rotation = static_cast<float>(v.number());
       } else if (k == "size") {
         if (!vec_of(v, vec, 2)) fail(file_, path, "\"size\" must be [w, h]");
         out.transform.size = vec.xy();
@@ -158,13 +179,14 @@ class SceneReader {
         out.transform.anchor = vec.xy();
       } else if (k == "components") {
         if (v.kind != Kind::Array) fail(file_, path, "\"components\" must be a list");
-        out.components.reserve(v.count);
-        for (const Node& cj : doc_.items(v)) out.components.push_back(component(cj, path));
+        out.first_component = static_cast<std::uint32_t>(proto_.components.size());
+        out.component_count = v.count;
+        for (const Node& cj : doc_->items(v)) proto_.components.push_back(component(cj, path));
       } else if (k == "children") {
         if (v.kind != Kind::Array) fail(file_, path, "\"children\" must be a list");
         out.children.resize(v.count);
         size_t i = 0;
-        for (const Node& c : doc_.items(v)) {
+        for (const Node& c : doc_->items(v)) {
           object(c, path, i, out.children[i], count);
           ++i;
         }
@@ -176,44 +198,102 @@ class SceneReader {
 
  private:
   ProtoComponent component(const Node& cj, const std::string& path) {
-    const Node* type = cj.kind == Kind::Object ? doc_.member(cj, "type") : nullptr;
+    const Node* type = cj.kind == Kind::Object ? doc_->member(cj, "type") : nullptr;
     if (!type || type->kind != Kind::String) fail(file_, path, "a component needs a \"type\" text");
-    const std::string type_name(type->text);
-    const ClassInfo* cls = class_named(type->text);
+    const std::string type_name(doc_->text(*type));
+    const ClassInfo* cls = class_named(doc_->text(*type));
     if (!cls || !cls->add) fail(file_, path, "unknown component type \"" + type_name + "\"");
     unique_keys(cj, path, type_name + ".");
     ProtoComponent pc;
     pc.cls = cls;
-    if (cj.count > 1) pc.fields.reserve(cj.count - 1);  // all but "type"; none for a bare component
-    for (const Node& fv : doc_.items(cj)) {
-      if (fv.key == "type") continue;
-      if (fv.key == "enabled") {
+    pc.first_field = static_cast<std::uint32_t>(proto_.fields.size());
+    for (const Node& fv : doc_->items(cj)) {
+      const std::string_view key = doc_->key(fv);
+      if (key == "type") continue;
+      if (key == "enabled") {
         if (fv.kind != Kind::Bool) fail(file_, path, type_name + ".enabled must be true or false");
         pc.enabled = fv.boolean;
         continue;
       }
-      const FieldInfo* f = cls->field(fv.key);
-      if (!f) fail(file_, path, type_name + "." + std::string(fv.key) + ": unknown field");
-      pc.fields.push_back({f, doc_.to_library(fv)});
+      const FieldInfo* f = cls->field(key);
+      if (!f) fail(file_, path, type_name + "." + std::string(key) + ": unknown field");
+      proto_.fields.push_back({f, value_of(fv)});
+      ++pc.field_count;
     }
     return pc;
   }
 
+  FieldValue value_of(const Node& n) {
+    FieldValue v;
+    switch (n.kind) {
+      case Kind::Null:
+        break;
+      case Kind::Bool:
+        v.kind = FieldValue::Kind::Bool;
+        v.boolean = n.boolean;
+        break;
+      case Kind::Number:
+        v.kind = n.integer ? FieldValue::Kind::Integer : FieldValue::Kind::Real;
+        v.numbers[0] = number_of(n);
+        break;
+      case Kind::String: {
+        const std::string_view t = doc_->text(n);
+        v.kind = FieldValue::Kind::Text;
+        v.at = static_cast<std::uint32_t>(proto_.texts.size());
+        v.size = static_cast<std::uint32_t>(t.size());
+        proto_.texts += t;
+        break;
+      }
+      default:
+        if (short_number_list(n)) {
+          v.kind = FieldValue::Kind::Numbers;
+          for (const Node& e : doc_->items(n)) {
+            if (e.integer) v.integers |= static_cast<std::uint8_t>(1u << v.count);
+            v.numbers[v.count++] = number_of(e);
+          }
+        } else {
+          v.kind = FieldValue::Kind::Library;
+          v.at = static_cast<std::uint32_t>(proto_.values.size());
+          proto_.values.push_back(doc_->to_library(n));
+        }
+    }
+    return v;
+  }
+
+  static FieldValue::Number number_of(const Node& n) {
+    FieldValue::Number x;
+    if (n.integer)
+      x.whole = n.int_value();
+    else
+      x.real = n.number();
+    return x;
+  }
+
+  bool short_number_list(const Node& n) const {
+    if (n.kind != Kind::Array || n.count < 1 || n.count > 4) return false;
+    for (const Node& e : doc_->items(n))
+      if (e.kind != Kind::Number) return false;
+    return true;
+  }
+
   // A key given twice would silently lose one of the values.
   void unique_keys(const Node& j, const std::string& path, const std::string& prefix) {
-    for (std::uint32_t a = j.first; a; a = doc_.at(a).next)
-      for (std::uint32_t b = doc_.at(a).next; b; b = doc_.at(b).next)
-        if (doc_.at(a).key == doc_.at(b).key)
-          fail(file_, path, prefix + std::string(doc_.at(a).key) + " is given twice");
+    const auto members = doc_->items(j);
+    for (auto a = members.begin(); a != members.end(); ++a) {
+      auto b = a;
+      for (++b; b != members.end(); ++b)
+        if (doc_->key(*a) == doc_->key(*b))
+          fail(file_, path, prefix + std::string(doc_->key(*a)) + " is given twice");
+    }
   }
 
   bool vec_of(const Node& v, Vec3& out, std::uint32_t max) const {
     if (v.kind != Kind::Array || v.count < 2 || v.count > max) return false;
     float c[3] = {0, 0, 0};
     int i = 0;
-    for (const Node& e : doc_.items(v)) {
+    for (const Node& e : doc_->items(v)) {
       if (e.kind != Kind::Number) return false;
-      c[i++] = static_cast<float>(e.number);
+      c[i++] = static_cast<float>(e.number());
     }
     out = {c[0], c[1], c[2]};
     return true;
@@ -228,45 +308,51 @@ class SceneReader {
     return c;
   }
 
-  const Document& doc_;
+  const Document* doc_ = nullptr;
   const std::string& file_;
-  std::vector<std::pair<std::string_view, const ClassInfo*>> seen_;
+  std::optional<SceneError> error_;
+  Prototype& proto_;
+  std::vector<std::pair<std::string, const ClassInfo*>> seen_;  // outlives each root's nodes
 };
 
-void validate_object(const ProtoObject& o, const std::string& file, const std::string& parent_path,
-                     ProtoContext& ctx) {
+void validate_object(const Prototype& proto, const ProtoObject& o, const std::string& parent_path,
+                     ProtoContext& ctx, FieldJson& json_of) {
   const std::string path = parent_path + "/" + o.name;
-  for (auto& c : o.components) {
-    for (auto& pf : c.fields) {
+  for (auto& c : proto.components_of(o)) {
+    for (auto& pf : proto.fields_of(c)) {
       std::string err;
-      if (!load_field(*pf.field, nullptr, pf.value, ctx, err))
-        fail(file, path, c.cls->name + "." + pf.field->name + ": " + err);
+      if (!load_field(*pf.field, nullptr, json_of(pf.value), ctx, err))
+        fail(proto.file, path, c.cls->name + "." + pf.field->name + ": " + err);
     }
   }
-  for (auto& ch : o.children) validate_object(ch, file, path, ctx);
+  for (auto& ch : o.children) validate_object(proto, ch, path, ctx, json_of);
 }
 
-std::shared_ptr<Prototype> parse_document(const Document& doc, const std::string& file,
-                                          Assets& assets) {
-  const Node& root = doc.root();
-  if (root.kind != Kind::Object) fail(file, "", "a scene file is a JSON object");
+// Reads and checks a scene or template; `text` is only borrowed.
+std::shared_ptr<Prototype> parse_text(std::string_view text, const std::string& file,
+                                      Assets& assets) {
   auto p = std::make_shared<Prototype>();
   p->file = file;
-  SceneReader reader(doc, file);
+  SceneReader reader(file, *p);
+  std::optional<Document> read;
+  try {
+    read.emplace(text, "objects", reader);
+  } catch (const json::SyntaxError& e) {
+    throw SceneError(file + ": " + e.what());
+  }
+  const Document& doc = *read;
+  const Node& root = doc.root();
+  if (root.kind != Kind::Object) fail(file, "", "a scene file is a JSON object");
   for (const Node& v : doc.items(root)) {
-    if (v.key == "name") {
+    const std::string_view key = doc.key(v);
+    if (key == "name") {
       if (v.kind != Kind::String) fail(file, "", "\"name\" must be a text");
-      p->name = std::string(v.text);
-    } else if (v.key == "objects") {
+      p->name = std::string(doc.text(v));
+    } else if (key == "objects") {
       if (v.kind != Kind::Array) fail(file, "", "\"objects\" must be a list");
-      p->roots.resize(v.count);
-      size_t i = 0;
-      for (const Node& o : doc.items(v)) {
-        reader.object(o, "", i, p->roots[i], p->object_count);
-        ++i;
-      }
-    } else if (v.key == "shape") {
-      const std::string_view w = v.kind == Kind::String ? v.text : std::string_view();
+      reader.throw_error();  // its objects were read as the file was
+    } else if (key == "shape") {
+      const std::string_view w = v.kind == Kind::String ? doc.text(v) : std::string_view();
       if (w == "landscape")
         p->shape = SceneShape::Landscape;
       else if (w == "portrait")
@@ -275,101 +361,27 @@ std::shared_ptr<Prototype> parse_document(const Document& doc, const std::string
         p->shape = SceneShape::Any;
       else
         fail(file, "", "\"shape\" must be \"landscape\", \"portrait\" or \"any\"");
-    } else if (v.key != "comment") {
-      fail(file, "", "unknown key \"" + std::string(v.key) + "\"");
+    } else if (key != "comment") {
+      fail(file, "", "unknown key \"" + std::string(key) + "\"");
     }
   }
   if (p->name.empty()) p->name = fs::path(file).stem().string();
-  ProtoContext ctx(p->roots, assets);
-  for (auto& r : p->roots) validate_object(r, file, "", ctx);
+  ProtoContext ctx(p.get(), assets);
+  FieldJson json_of(*p);
+  for (auto& r : p->roots) validate_object(*p, r, "", ctx, json_of);
   return p;
 }
-
-struct Builder {
-  Engine& engine;
-  struct Pending {
-    Component* comp;
-    const ProtoComponent* proto;
-  };
-  std::vector<Pending> pending;
-
-  SceneObject* create(const ProtoObject& po, SceneObject* parent) {
-    auto* o = new SceneObject(engine, po.name);
-    o->reserve(po.components.size(), po.children.size());
-    o->tag = po.tag;
-    o->transform = po.transform;
-    // Inactive objects keep their flag; the world activation pass reads it.
-    if (!po.active) o->set_active(false);
-    if (parent) o->set_parent(parent);
-    for (auto& pc : po.components) {
-      Component* c = pc.cls->add(*o);
-      if (!pc.enabled) c->set_enabled(false);
-      pending.push_back({c, &pc});
-    }
-    for (auto& ch : po.children) create(ch, o);
-    return o;
-  }
-};
 
 }  // namespace
 
 std::shared_ptr<Prototype> parse_scene(const fs::path& file, Assets& assets) {
   const std::string label = file.string();
-  auto doc = read_document(read_text(file), label);
-  return parse_document(*doc, label, assets);
+  return parse_text(read_text(file), label, assets);
 }
 
 std::shared_ptr<Prototype> parse_scene_text(const std::string& text, const std::string& label,
                                             Assets& assets) {
-  auto doc = read_document(text, label);
-  return parse_document(*doc, label, assets);
-}
-
-std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto,
-                                        const Settings* settings) {
-  Builder b{engine, {}};
-  b.pending.reserve(proto.object_count * 2);
-  std::vector<SceneObject*> roots;
-  roots.reserve(proto.roots.size());
-  for (auto& r : proto.roots) roots.push_back(b.create(r, nullptr));
-  BuildContext ctx(roots, engine.assets());
-  // The file was validated: a load that fails here (none should) is logged
-  // and leaves the field at its default.
-  auto load = [&ctx](const FieldInfo& f, Component* self, const Json& value,
-                     const std::string& file) {
-    std::string err;
-    if (!load_field(f, self, value, ctx, err))
-      log().write(file + ": " + self->object().path() + ": " + self->class_info()->name + "." +
-                  f.name + ": " + err);
-  };
-  for (auto& p : b.pending) {
-    // The component itself, not cls->find(): with two of a kind on one object
-    // find() would give the first.
-    for (auto& pf : p.proto->fields) load(*pf.field, p.comp, pf.value, proto.file);
-    if (settings)
-      for (auto& ov : settings->overrides)
-        if (ov.cls == p.proto->cls)
-          load(*ov.field, p.comp, ov.value, settings->file + " (" + ov.key + ")");
-  }
-  // A collider without a size takes its sprite's box (pivot included), once
-  // every renderer of the object has its sprite.
-  for (auto& p : b.pending) {
-    if (p.comp->kind() != ComponentKind::BoxCollider || p.proto->has("size")) continue;
-    auto* col = static_cast<BoxCollider*>(p.comp);
-    auto* r = col->object().get<SpriteRenderer>();
-    if (!r || !r->sprite) continue;
-    const Sprite& sp = *r->sprite;
-    col->size = sp.world_size();
-    if (!p.proto->has("offset"))
-      col->offset = {(0.5f - sp.pivot.x) * col->size.x, (0.5f - sp.pivot.y) * col->size.y};
-  }
-  return roots;
-}
-
-std::vector<SceneObject*> Prototype::build(Engine& engine) const {
-  // The engine's catalog, when it is a build list, carries the deployment settings.
-  const auto* list = dynamic_cast<const BuildList*>(engine.scene_catalog());
-  return build_objects(engine, *this, list ? &list->settings : nullptr);
+  return parse_text(text, label, assets);
 }
 
 }  // namespace engine

@@ -2,11 +2,14 @@
 // Scene and template files (docs/scene_format.md), the build list and the
 // deployment settings. A file is parsed and fully validated into a
 // Prototype before any object exists, so a bad file changes nothing.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/blueprint.hpp"
@@ -23,16 +26,38 @@ struct SceneError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct ProtoField {
-  const FieldInfo* field = nullptr;
-  nlohmann::json value;
+// A field's value as written, without a tree of its own: a scene of 100k
+// objects has a few hundred thousand of them, and a heap value each made
+// reading such a scene cost twice as much per object as a small one (the
+// allocations, their scattered frees and cache misses). Scalars, texts and
+// lists of one to four numbers (vectors, colours) are kept in place; any
+// other value (objects, longer or nested lists) as the library's value.
+struct FieldValue {
+  enum class Kind : std::uint8_t { Null, Bool, Integer, Real, Text, Numbers, Library };
+  union Number {
+    double real;
+    std::int64_t whole;
+  };
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  std::uint8_t count = 0;     // Numbers: how many
+  std::uint8_t integers = 0;  // Numbers: bit i set when number i is an integer
+  std::uint32_t at = 0;       // Text: start in Prototype::texts; Library: index in values
+  std::uint32_t size = 0;     // Text: length
+  Number numbers[4] = {};     // Integer, Real: [0]; Numbers: [0, count)
 };
 
+struct ProtoField {
+  const FieldInfo* field = nullptr;
+  FieldValue value;
+};
+
+// Components and fields of every object lie in the prototype's arrays, in
+// file order: an object's components, a component's fields are a range.
 struct ProtoComponent {
   const ClassInfo* cls = nullptr;
   bool enabled = true;
-  std::vector<ProtoField> fields;  // as written in the file, minus "type" and "enabled"
-  bool has(std::string_view field_name) const;
+  std::uint32_t first_field = 0, field_count = 0;  // as written, minus "type" and "enabled"
 };
 
 struct ProtoObject {
@@ -40,7 +65,7 @@ struct ProtoObject {
   bool active = true;
   std::string tag = "Untagged";
   Transform transform;
-  std::vector<ProtoComponent> components;
+  std::uint32_t first_component = 0, component_count = 0;
   std::vector<ProtoObject> children;
 };
 
@@ -48,6 +73,10 @@ struct Prototype : Blueprint {
   std::string name;  // scene name, or the template's root name
   std::string file;  // for error messages
   std::vector<ProtoObject> roots;
+  std::vector<ProtoComponent> components;
+  std::vector<ProtoField> fields;
+  std::string texts;                   // the texts of Text values, one after another
+  std::vector<nlohmann::json> values;  // Library values
   size_t object_count = 0;
   SceneShape shape = SceneShape::Any;  // "shape": "landscape" | "portrait" | "any"
 
@@ -56,6 +85,13 @@ struct Prototype : Blueprint {
   const Transform* first_root_transform() const override {
     return roots.empty() ? nullptr : &roots.front().transform;
   }
+  std::span<const ProtoComponent> components_of(const ProtoObject& o) const {
+    return std::span(components).subspan(o.first_component, o.component_count);
+  }
+  std::span<const ProtoField> fields_of(const ProtoComponent& c) const {
+    return std::span(fields).subspan(c.first_field, c.field_count);
+  }
+  bool has_field(const ProtoComponent& c, std::string_view field_name) const;
   // Applies the settings of the engine's build list when it has one.
   std::vector<SceneObject*> build(Engine& engine) const override;
 };

@@ -2,6 +2,7 @@
 // Helpers shared by the scene loader's files (not for scripts): reading a
 // file's text, failing with a SceneError that names file and place, and the
 // lookup context used while a file is checked.
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -24,22 +25,38 @@ nlohmann::json read_small(std::string text, const std::string& label);
 bool load_field(const FieldInfo& f, void* self, const nlohmann::json& value, LoadContext& ctx,
                 std::string& err);
 
-// Looks objects up by path in a parsed file: used while validating.
+// A field value as the library's value for its codec, made in a few values
+// of its own that are reused: loading a field allocates nothing (beyond a
+// text longer than any before it). The value returned lasts until the next call.
+class FieldJson {
+ public:
+  explicit FieldJson(const Prototype& proto) : proto_(proto), text_(std::string()) {
+    for (size_t n = 0; n < lists_.size(); ++n) lists_[n] = nlohmann::json::array_t(n + 1);
+  }
+  const nlohmann::json& operator()(const FieldValue& v);
+
+ private:
+  const Prototype& proto_;
+  nlohmann::json null_, scalar_, text_;
+  std::array<nlohmann::json, 4> lists_;
+};
+
+// Looks objects up by path in a parsed file (none for a settings file):
+// used while validating.
 class ProtoContext : public AssetLoadContext {
  public:
-  ProtoContext(const std::vector<ProtoObject>& roots, Assets& assets)
-      : AssetLoadContext(assets), roots_(roots) {}
+  ProtoContext(const Prototype* proto, Assets& assets) : AssetLoadContext(assets), proto_(proto) {}
   bool validating() const override { return true; }
   SceneObject* object(std::string_view path, const ClassInfo* comp, std::string& err) override {
     const ProtoObject* o =
-        path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
+        proto_ && path.size() > 1 && path[0] == '/' ? find(proto_->roots, path.substr(1)) : nullptr;
     if (!o) {
       err = "no object at path \"" + std::string(path) + "\"";
       return nullptr;
     }
     if (comp) {
       bool has = false;
-      for (auto& c : o->components)
+      for (auto& c : proto_->components_of(*o))
         has = has || c.cls == comp || (c.cls && comp->type == c.cls->type);
       if (!has && comp->name != "SceneObject")
         err = "object \"" + std::string(path) + "\" has no " + comp->name;
@@ -59,7 +76,7 @@ class ProtoContext : public AssetLoadContext {
     }
     return nullptr;
   }
-  const std::vector<ProtoObject>& roots_;
+  const Prototype* proto_;
 };
 
 }  // namespace engine::scene_io

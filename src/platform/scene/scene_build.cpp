@@ -1,0 +1,121 @@
+// Building a checked prototype's objects: every component added, then every
+// field loaded, then colliders without a size fitted to their sprites.
+#include "platform/core/components.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/texture.hpp"
+#include "platform/scene/scene_file.hpp"
+#include "platform/scene/scene_io.hpp"
+
+namespace engine {
+
+using Json = nlohmann::json;
+using namespace scene_io;
+
+namespace {
+
+// Looks objects up among freshly built objects: used while building.
+class BuildContext : public AssetLoadContext {
+ public:
+  BuildContext(const std::vector<SceneObject*>& roots, Assets& assets)
+      : AssetLoadContext(assets), roots_(roots) {}
+  bool validating() const override { return false; }
+  SceneObject* object(std::string_view path, const ClassInfo*, std::string& err) override {
+    SceneObject* o = path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
+    if (!o) err = "no object at path \"" + std::string(path) + "\"";
+    return o;
+  }
+
+ private:
+  static SceneObject* find(const std::vector<SceneObject*>& level, std::string_view path) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    for (SceneObject* o : level) {
+      if (o->name != part) continue;
+      if (slash == std::string_view::npos) return o;
+      if (auto* f = find(o->children(), path.substr(slash + 1))) return f;
+    }
+    return nullptr;
+  }
+  const std::vector<SceneObject*>& roots_;
+};
+
+struct Builder {
+  Engine& engine;
+  const Prototype& proto;
+  struct Pending {
+    Component* comp;
+    const ProtoComponent* proto;
+  };
+  std::vector<Pending> pending;
+
+  SceneObject* create(const ProtoObject& po, SceneObject* parent) {
+    auto* o = new SceneObject(engine, po.name);
+    o->reserve(po.component_count, po.children.size());
+    o->tag = po.tag;
+    o->transform = po.transform;
+    // Inactive objects keep their flag; the world activation pass reads it.
+    if (!po.active) o->set_active(false);
+    if (parent) o->set_parent(parent);
+    for (auto& pc : proto.components_of(po)) {
+      Component* c = pc.cls->add(*o);
+      if (!pc.enabled) c->set_enabled(false);
+      pending.push_back({c, &pc});
+    }
+    for (auto& ch : po.children) create(ch, o);
+    return o;
+  }
+};
+
+}  // namespace
+
+std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto,
+                                        const Settings* settings) {
+  Builder b{engine, proto, {}};
+  b.pending.reserve(proto.object_count * 2);
+  std::vector<SceneObject*> roots;
+  roots.reserve(proto.roots.size());
+  for (auto& r : proto.roots) roots.push_back(b.create(r, nullptr));
+  BuildContext ctx(roots, engine.assets());
+  // The file was validated: a load that fails here (none should) is logged
+  // and leaves the field at its default.
+  FieldJson json_of(proto);
+  auto load = [&ctx](const FieldInfo& f, Component* self, const Json& value,
+                     const std::string& file) {
+    std::string err;
+    if (!load_field(f, self, value, ctx, err))
+      log().write(file + ": " + self->object().path() + ": " + self->class_info()->name + "." +
+                  f.name + ": " + err);
+  };
+  for (auto& p : b.pending) {
+    // The component itself, not cls->find(): with two of a kind on one object
+    // find() would give the first.
+    for (auto& pf : proto.fields_of(*p.proto))
+      load(*pf.field, p.comp, json_of(pf.value), proto.file);
+    if (settings)
+      for (auto& ov : settings->overrides)
+        if (ov.cls == p.proto->cls)
+          load(*ov.field, p.comp, ov.value, settings->file + " (" + ov.key + ")");
+  }
+  // A collider without a size takes its sprite's box (pivot included), once
+  // every renderer of the object has its sprite.
+  for (auto& p : b.pending) {
+    if (p.comp->kind() != ComponentKind::BoxCollider || proto.has_field(*p.proto, "size")) continue;
+    auto* col = static_cast<BoxCollider*>(p.comp);
+    auto* r = col->object().get<SpriteRenderer>();
+    if (!r || !r->sprite) continue;
+    const Sprite& sp = *r->sprite;
+    col->size = sp.world_size();
+    if (!proto.has_field(*p.proto, "offset"))
+      col->offset = {(0.5f - sp.pivot.x) * col->size.x, (0.5f - sp.pivot.y) * col->size.y};
+  }
+  return roots;
+}
+
+std::vector<SceneObject*> Prototype::build(Engine& engine) const {
+  // The engine's catalog, when it is a build list, carries the deployment settings.
+  const auto* list = dynamic_cast<const BuildList*>(engine.scene_catalog());
+  return build_objects(engine, *this, list ? &list->settings : nullptr);
+}
+
+}  // namespace engine
