@@ -24,12 +24,13 @@ class Mover : public engine::Script {
   engine::Vec2 velocity{1, 0};
   float range = 4;
   void update() override {
-    engine::Vec3& p = transform().local_position;
+    engine::Vec3 p = transform().local_position;
     const float dt = engine::time().deltaTime;
     p.x += velocity.x * dt;
     p.y += velocity.y * dt;
     if (p.x > range || p.x < -range) velocity.x = -velocity.x;
     if (p.y > range || p.y < -range) velocity.y = -velocity.y;
+    object().set_local_position(p);
   }
   static void describe(engine::ClassBuilder<Mover>& c) {
     c.field("velocity", &Mover::velocity).field("range", &Mover::range);

@@ -1,11 +1,14 @@
 // How the engine's costs grow with the size of the world, at 1k, 10k and
 // 100k: a frame of timed calls with 37 different periods, unloading a scene
 // whose scripts each hold a waiting routine, one point query (a tap) among
-// colliders, and loading a scene, per object. Steady frames of timed calls
-// report their heap allocations (the goal is zero).
+// colliders, still and moving, and loading a scene, per object. Steady
+// frames of timed calls and taps report their heap allocations (the goal
+// is zero).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "alloc_counter.hpp"
 #include "bench_scene.hpp"
@@ -98,28 +101,90 @@ BENCHMARK(BM_UnloadRoutineScripts)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
-// One point query among N colliders of 1×1 laid out on a square grid, the
-// tapped point covered by a single one.
+// N colliders of 1×1 laid out on a square grid (spacing 1.5), with sprites
+// of 7 different orders.
+engine::Vec3 home_of(int i, int side) {
+  return {static_cast<float>(i % side) * 1.5f, static_cast<float>(i / side) * 1.5f, 0};
+}
+
+std::vector<engine::SceneObject*> collider_field(engine::Engine& e, int n, int side) {
+  std::vector<engine::SceneObject*> objects;
+  objects.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    auto& o = e.create_object("C" + std::to_string(i));
+    o.set_position(home_of(i, side));
+    o.add<engine::BoxCollider>();
+    o.add<engine::SpriteRenderer>().sortingOrder = i % 7;
+    objects.push_back(&o);
+  }
+  return objects;
+}
+
+int side_for(int n) {
+  int side = 1;
+  while (side * side < n) ++side;
+  return side;
+}
+
+// One point query among N colliders, the tapped point covered by a single
+// one. The cost should stay flat as N grows.
 void BM_TapAmongColliders(benchmark::State& state) {
   bench::Scratch scratch;
   auto e = empty_world(scratch);
   const int n = static_cast<int>(state.range(0));
-  int side = 1;
-  while (side * side < n) ++side;
-  for (int i = 0; i < n; ++i) {
-    auto& o = e->create_object("C" + std::to_string(i));
-    o.set_position({static_cast<float>(i % side) * 1.5f, static_cast<float>(i / side) * 1.5f, 0});
-    o.add<engine::BoxCollider>();
-    o.add<engine::SpriteRenderer>().sortingOrder = i % 7;
-  }
+  const int side = side_for(n);
+  collider_field(*e, n, side);
   e->step();
   const engine::Vec2 point{static_cast<float>(side / 2) * 1.5f + 0.2f,
                            static_cast<float>(side / 2) * 1.5f - 0.1f};
-  for (auto _ : state) benchmark::DoNotOptimize(e->collider_at(point));
   if (!e->collider_at(point)) state.SkipWithError("the point hits no collider");
+  const long before = g_allocations.load();
+  for (auto _ : state) benchmark::DoNotOptimize(e->collider_at(point));
+  state.counters["allocs_per_tap"] =
+      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
   check_log(state);
 }
 BENCHMARK(BM_TapAmongColliders)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A frame in which M of N colliders move (each around its place, a cycle of
+// 16 frames that crosses cells), then one tap: what keeping the query's
+// grid current costs. M = N is the worst case, every box placed again.
+void BM_TapAmongMovingColliders(benchmark::State& state) {
+  bench::Scratch scratch;
+  auto e = empty_world(scratch);
+  const int n = static_cast<int>(state.range(0));
+  const int movers = static_cast<int>(state.range(1));
+  const int side = side_for(n);
+  const std::vector<engine::SceneObject*> objects = collider_field(*e, n, side);
+  const engine::Vec2 point{static_cast<float>(side / 2) * 1.5f + 0.2f,
+                           static_cast<float>(side / 2) * 1.5f - 0.1f};
+  const int stride = n / movers;
+  int frame = 0;
+  auto move_and_tap = [&] {
+    const float phase = static_cast<float>(frame++ % 16) / 16.0f * 6.2831853f;
+    const engine::Vec3 shift{0.6f * std::cos(phase), 0.6f * std::sin(phase), 0};
+    for (int k = 0; k < movers; ++k) {
+      const int i = k * stride;
+      objects[static_cast<size_t>(i)]->set_local_position(home_of(i, side) + shift);
+    }
+    return e->collider_at(point);
+  };
+  for (int i = 0; i < 32; ++i) move_and_tap();  // two cycles: the grid's memory has grown
+  const long before = g_allocations.load();
+  for (auto _ : state) benchmark::DoNotOptimize(move_and_tap());
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+  state.counters["per_mover"] = benchmark::Counter(
+      static_cast<double>(movers),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  check_log(state);
+}
+BENCHMARK(BM_TapAmongMovingColliders)
+    ->Args({1000, 1000})
+    ->Args({10000, 10000})
+    ->Args({100000, 100000})
+    ->Args({100000, 100})
+    ->Unit(benchmark::kMicrosecond);
 
 // Reading, checking, building and waking a scene of N objects (a renderer
 // and a collider each, in groups of ten under a parent), replacing the scene

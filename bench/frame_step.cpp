@@ -20,7 +20,7 @@ std::unique_ptr<engine::Engine> warm_world(const bench::Scratch& scratch, long& 
   engine::SceneObject& canvas = e->create_object("Canvas");
   canvas.add<engine::Canvas>();
   engine::SceneObject& button = e->create_object("Button", &canvas);
-  button.transform.size = {200, 80};
+  button.set_rect_size({200, 80});
   button.add<engine::UiButton>();
   e->run_frames(120);
   return e;

@@ -66,7 +66,7 @@ struct Scene {
     e = app::make_engine(cfg);
     auto& cam = e->create_object("Main Camera");
     cam.tag = "MainCamera";
-    cam.transform.local_position = {0, 0, -10};
+    cam.set_local_position({0, 0, -10});
     cam.add<engine::Camera>();
 
     std::shared_ptr<engine::Texture> tex[4] = {
@@ -74,9 +74,9 @@ struct Scene {
         disc_texture(96, 70, 90, 230), disc_texture(64, 240, 200, 40)};
     for (int i = 0; i < 300; ++i) {
       auto& o = e->create_object("Sprite" + std::to_string(i));
-      o.transform.local_position = {static_cast<float>(i % 20) * 0.9f - 8.5f,
-                                    static_cast<float>(i / 20) * 0.65f - 4.5f,
-                                    static_cast<float>(i % 7) * 0.1f};
+      o.set_local_position({static_cast<float>(i % 20) * 0.9f - 8.5f,
+                            static_cast<float>(i / 20) * 0.65f - 4.5f,
+                            static_cast<float>(i % 7) * 0.1f});
       auto& r = o.add<engine::SpriteRenderer>();
       const auto& t = tex[i % 4];
       r.sprite = engine::Sprite::create(
@@ -91,20 +91,20 @@ struct Scene {
     auto ui_sprite = engine::Sprite::create(ui_tex, {0, 0, 64, 64}, {0.5f, 0.5f}, 100);
     for (int i = 0; i < 60; ++i) {
       auto& o = e->create_object("Image" + std::to_string(i), &canvas);
-      o.transform.anchor = {0, 0};
-      o.transform.local_position = {60 + static_cast<float>(i % 15) * 80,
-                                    60 + static_cast<float>(i / 15) * 150, 0};
-      o.transform.size = {64, 64};
+      o.set_anchor({0, 0});
+      o.set_local_position(
+          {60 + static_cast<float>(i % 15) * 80, 60 + static_cast<float>(i / 15) * 150, 0});
+      o.set_rect_size({64, 64});
       auto& img = o.add<engine::UiImage>();
       img.sprite = i % 3 ? ui_sprite : nullptr;  // some plain colour panels too
       img.color = {0.9f, 0.8f, 0.3f, 1};
     }
     for (int i = 0; i < 20; ++i) {
       auto& o = e->create_object("Text" + std::to_string(i), &canvas);
-      o.transform.anchor = {0, 0};
-      o.transform.local_position = {160 + static_cast<float>(i % 4) * 300,
-                                    100 + static_cast<float>(i / 4) * 130, 0};
-      o.transform.size = {280, 60};
+      o.set_anchor({0, 0});
+      o.set_local_position(
+          {160 + static_cast<float>(i % 4) * 300, 100 + static_cast<float>(i / 4) * 130, 0});
+      o.set_rect_size({280, 60});
       auto& t = o.add<engine::UiText>();
       t.set_text("Level " + std::to_string(i + 1) + ": find it!");
       t.fontSize = 28;
@@ -142,7 +142,7 @@ void BM_SoftwareFrameTurnedSprites(benchmark::State& state) {
   Scene s;
   const float degrees = static_cast<float>(state.range(0));
   for (engine::SceneObject* r : s.e->roots())
-    if (r->get<engine::SpriteRenderer>()) r->transform.local_rotation = degrees;
+    if (r->get<engine::SpriteRenderer>()) r->set_local_rotation(degrees);
   engine::SoftwareFrame frame;
   frame.render(*s.e);
   frame.render(*s.e);

@@ -62,22 +62,29 @@ EMSCRIPTEN_KEEPALIVE void pr_set_running(int on) {
 }
 }
 
-int main() {
+// The page's boot words (page.js: window.prBoot.arguments) are the desktop
+// program's options (docs/web.md). `--headless`: no canvas and no frame loop,
+// the game moves only by the driver's lines, as in a headless run (the shared
+// transcripts); `--settings`, `--assets`, `--scene` as on the desktop.
+int main(int argc, char** argv) {
   engine::log().set_sink([](std::string_view line) { std::cerr << line << '\n'; });
-  app::Options opts;
-  opts.device_root = "/device";  // mounted on browser storage by web/storage.js
+  auto opts = app::parse_options(argc, argv);
+  if (!opts) return 2;  // the parser said what is wrong, in one line
+  if (!opts->device_root) opts->device_root = "/device";  // on browser storage (web/storage.js)
   std::string error;
   page = new Page;
-  page->engine = app::boot(opts, error);
+  page->engine = app::boot(*opts, error);
   if (!page->engine) {
     std::cerr << "error: " << error << '\n';
     return 2;
   }
-  page->backend = engine::WebBackend::open(*page->engine, error);
-  if (!page->backend) {
-    std::cerr << "pocket-riddles: " << error << '\n';
-    return 1;
+  if (!opts->headless) {
+    page->backend = engine::WebBackend::open(*page->engine, error);
+    if (!page->backend) {
+      std::cerr << "pocket-riddles: " << error << '\n';
+      return 1;
+    }
   }
   page->driver = std::make_unique<engine::Driver>(*page->engine, page->answers);
-  return page->backend->run();
+  return page->backend ? page->backend->run() : 0;
 }

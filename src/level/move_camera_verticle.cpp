@@ -12,7 +12,7 @@ namespace {
 // The object's rotation about z in world space, radians.
 float world_rotation(const engine::SceneObject& o) {
   float deg = 0;
-  for (const engine::SceneObject* p = &o; p; p = p->parent()) deg += p->transform.local_rotation;
+  for (const engine::SceneObject* p = &o; p; p = p->parent()) deg += p->transform().local_rotation;
   return deg * std::numbers::pi_v<float> / 180.0f;
 }
 }  // namespace

@@ -11,7 +11,7 @@ constexpr engine::Vec3 kPressShrink{0.1f, 0.1f, 0.1f};
 
 void LoadScene::on_press() {
   if (AppController::isDialogue) return;
-  transform().local_scale = transform().local_scale - kPressShrink;
+  object().set_local_scale(transform().local_scale - kPressShrink);
   if (keys::music.get() == 0) {
     if (auto* audio = get<engine::AudioSource>()) audio->play();
   }
@@ -19,7 +19,7 @@ void LoadScene::on_press() {
 
 void LoadScene::on_release() {
   if (AppController::isDialogue) return;
-  transform().local_scale = transform().local_scale + kPressShrink;
+  object().set_local_scale(transform().local_scale + kPressShrink);
   engine::world().load_scene("Selection");
 }
 

@@ -181,9 +181,9 @@ TEST_F(Effects, EachChangeReplacesTheEffectsWithFreshCopiesAndSetsTheReveal) {
   ASSERT_NE(glow, nullptr);
   ASSERT_NE(star, nullptr);
   EXPECT_EQ(glow->position(), Vec3(0, -1, 0));
-  EXPECT_EQ(glow->transform.local_rotation, 90.0f);
+  EXPECT_EQ(glow->transform().local_rotation, 90.0f);
   EXPECT_EQ(star->position(), Vec3(1, 2, 0));
-  EXPECT_EQ(star->transform.local_rotation, 30.0f);
+  EXPECT_EQ(star->transform().local_rotation, 30.0f);
   EXPECT_EQ(star->tag, "Effects");
   EXPECT_EQ(get<game::starFxController>("/StarsFX").ea, 3);
   step();

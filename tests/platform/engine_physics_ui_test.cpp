@@ -1,6 +1,6 @@
 // Colliders, rigid bodies, the camera, UI layout and buttons, audio.
-#include "platform/headless/recording_audio.hpp"
 #include "platform/engine_probe.hpp"
+#include "platform/headless/recording_audio.hpp"
 
 namespace coretest {
 namespace {
@@ -106,11 +106,11 @@ TEST_P(Overlap, BoxesThatOnlyTouchOverlap) {
                                     {"name": "B", "components": [{"type": "BoxCollider"}]}]})");
   auto& a = comp<engine::BoxCollider>("/A");
   auto& b = comp<engine::BoxCollider>("/B");
-  obj("/A").transform.local_position = r.a_pos;
-  obj("/A").transform.local_scale = {r.a_scale, r.a_scale, 1};
-  a.size = r.a_size;
-  obj("/B").transform.local_position = r.b_pos;
-  b.size = r.b_size;
+  obj("/A").set_local_position(r.a_pos);
+  obj("/A").set_local_scale({r.a_scale, r.a_scale, 1});
+  a.set_size(r.a_size);
+  obj("/B").set_local_position(r.b_pos);
+  b.set_size(r.b_size);
   EXPECT_EQ(engine::BoxCollider::overlap(a, b), r.overlap) << r.what;
   EXPECT_EQ(engine::BoxCollider::overlap(b, a), r.overlap) << r.what;
 }
@@ -163,7 +163,7 @@ TEST_P(CameraConversions, ScreenAndWorldMeet) {
   load(scene_of(R"({"name": "X"})"));
   engine::Camera* cam = eng->main_camera();
   ASSERT_NE(cam, nullptr);
-  obj("/Main Camera").transform.local_position = r.camera;
+  obj("/Main Camera").set_local_position(r.camera);
   cam->orthographicSize = r.size;
   cam->aspect = r.aspect;
   const engine::Vec3 w = cam->screen_to_world(engine::Vec3(r.screen));
@@ -362,16 +362,16 @@ TEST_F(CoreWorld, AnimatorPlaysNamedStatesWhileEnabled) {
   auto& an = comp<engine::Animator>("/A");
   an.play("Slide");
   eng->run_frames(30);
-  EXPECT_NEAR(obj("/A").transform.local_position.x, 5, 1e-3);
+  EXPECT_NEAR(obj("/A").transform().local_position.x, 5, 1e-3);
   an.set_enabled(false);
   eng->run_frames(10);
-  EXPECT_NEAR(obj("/A").transform.local_position.x, 5, 1e-3);
+  EXPECT_NEAR(obj("/A").transform().local_position.x, 5, 1e-3);
   an.set_enabled(true);
   an.play("Grow");
   eng->run_frames(15);  // a quarter into a looping half second... and round again
-  EXPECT_NEAR(obj("/A").transform.local_scale.x, 2, 1e-3);
+  EXPECT_NEAR(obj("/A").transform().local_scale.x, 2, 1e-3);
   eng->run_frames(30);
-  EXPECT_NEAR(obj("/A").transform.local_scale.x, 2, 1e-3);
+  EXPECT_NEAR(obj("/A").transform().local_scale.x, 2, 1e-3);
   EXPECT_EQ(an.plays, 2);
 }
 

@@ -221,7 +221,7 @@ TEST_F(CoreWorld, CollidersFitTheirSpriteWhenTheyHaveNoSize) {
   EXPECT_EQ(comp<engine::BoxCollider>("/Plain").bounds(), (engine::Rect{-0.2f, -0.1f, 0.4f, 0.2f}));
   // 10x20 pixels at 10 a unit, pivot bottom-left: the box sits up and right of the position.
   EXPECT_EQ(comp<engine::BoxCollider>("/Cut").bounds(), (engine::Rect{0, 0, 1, 2}));
-  EXPECT_EQ(comp<engine::BoxCollider>("/Sized").size, (engine::Vec2{3, 3}));
+  EXPECT_EQ(comp<engine::BoxCollider>("/Sized").size(), (engine::Vec2{3, 3}));
 }
 
 // What a scene file sets on the objects it makes.
@@ -231,11 +231,11 @@ TEST_F(CoreWorld, ObjectKeysReachTheObjects) {
      "children": [{"name": "K", "position": [1, 1], "scale": 3}]}]})");
   const engine::SceneObject& r = obj("/R");
   EXPECT_EQ(r.tag, "Player");
-  EXPECT_EQ(r.transform.local_position, (engine::Vec3{1, 2, 3}));
-  EXPECT_EQ(r.transform.local_scale, (engine::Vec3{2, 4, 1}));
-  EXPECT_EQ(r.transform.local_rotation, 45);
-  EXPECT_EQ(r.transform.size, (engine::Vec2{30, 40}));
-  EXPECT_EQ(r.transform.anchor, (engine::Vec2{0, 1}));
+  EXPECT_EQ(r.transform().local_position, (engine::Vec3{1, 2, 3}));
+  EXPECT_EQ(r.transform().local_scale, (engine::Vec3{2, 4, 1}));
+  EXPECT_EQ(r.transform().local_rotation, 45);
+  EXPECT_EQ(r.transform().size, (engine::Vec2{30, 40}));
+  EXPECT_EQ(r.transform().anchor, (engine::Vec2{0, 1}));
   EXPECT_EQ(obj("/R/K").position(),
             (engine::Vec3{3, 6, 3}));  // world = parent + local × parent scale
   EXPECT_EQ(obj("/R/K").world_scale(), (engine::Vec3{6, 12, 1}));
@@ -263,8 +263,8 @@ TEST_F(CoreWorld, FieldValuesOfEveryKindReachTheirFields) {
   EXPECT_EQ(a.color.b, 0);
   EXPECT_EQ(a.color.a, 1);
   EXPECT_EQ(a.sortingOrder, -2);
-  EXPECT_EQ(comp<engine::BoxCollider>("/A").size, (engine::Vec2{3, 0.25f}));
-  EXPECT_EQ(comp<engine::BoxCollider>("/A").offset, (engine::Vec2{-1, 2}));
+  EXPECT_EQ(comp<engine::BoxCollider>("/A").size(), (engine::Vec2{3, 0.25f}));
+  EXPECT_EQ(comp<engine::BoxCollider>("/A").offset(), (engine::Vec2{-1, 2}));
   const auto& b = comp<engine::SpriteRenderer>("/B");
   EXPECT_NEAR(b.color.g, 0x66 / 255.0f, 1e-6f);
   EXPECT_TRUE(b.flipX);

@@ -271,7 +271,8 @@ TEST_F(WindowTest, UnchangedFramesAreNotPresented) {
   EXPECT_EQ(desk->presented_frames(), settled) << "30 idle frames";
   engine::SceneObject* target = e->find_path("/Target");
   ASSERT_TRUE(target);
-  target->transform.local_position.x += 2;  // world units: 144 screen pixels right
+  target->set_local_position(target->local_position() +
+                             engine::Vec3{2, 0, 0});  // world units: 144 screen pixels right
   frames(1);
   EXPECT_EQ(desk->presented_frames(), settled + 1) << "the sprite moved";
   frames(10);

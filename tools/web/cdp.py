@@ -123,6 +123,7 @@ class Page:
 
     def console(self):
         """Console lines the page wrote since the last call."""
+        self.evaluate("0")  # a round trip: what the page wrote before it has arrived
         lines, keep = [], []
         for e in self.browser.events:
             if e.get("method") == "Runtime.consoleAPICalled" and e.get("sessionId") == self.session:

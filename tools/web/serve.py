@@ -71,7 +71,11 @@ def make_server(folder, port, verbose=False):
 
 
 def serve_in_thread(folder, port=0):
-    server = make_server(folder, port)
+    return start_in_thread(make_server(folder, port))
+
+
+def start_in_thread(server):
+    """Serves on a daemon thread; (server, its address)."""
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, f"http://127.0.0.1:{server.server_address[1]}/"
 

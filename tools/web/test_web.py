@@ -1,219 +1,155 @@
-"""The browser build in headless Chromium: the consent scene on the canvas,
-consent, level 1 and the win dialog's Next played with synthetic pointer
-events, progress (coins, level 2 unlocked on the map) kept across a reload
-and across closing the tab right after a write, two fingers at once, a
-screenshot in the camera roll. Also prints the first-visit
-figures (bytes, time to first frame, page time per frame).
+"""The browser build in headless Chromium. The main path here: the consent
+scene on the canvas, consent, level 1 and the win dialog's Next played with
+synthetic pointer events, progress (coins, level 2 unlocked on the map) kept
+across a reload and across closing the tab right after a write, two fingers
+at once, a screenshot in the camera roll, the game offline. Prints the
+first-visit figures (bytes, time to first frame, page time per frame).
+The other groups are in checks_*.py.
 
   python3 tools/web/test_web.py SITE_FOLDER
+  PR_WEB_CHECKS="play input" ...     only these groups
+  PR_WEB_TEST_PORTS=FIRST-LAST ...   the loopback ports the checks' servers may use
 """
-import json
-import struct
+import os
 import sys
 import time
-import zlib
-import os
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
+import checks_fetch  # noqa: E402
+import checks_input  # noqa: E402
+import checks_storage  # noqa: E402
+import checks_transcripts  # noqa: E402
 import serve  # noqa: E402
-
-W, H = 1280, 720
-failures = []
-
-
-def check(what, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + what + (f"  ({detail})" if detail else ""), flush=True)
-    if not ok:
-        failures.append(what)
+from webcheck import W, H, check, click, colour_at, driver, failures, near, open_game, \
+    wait_answer, wait_scene, wait_until, bind_in_range  # noqa: E402
 
 
-def png_pixels(data):
-    """(width, height, rows of RGB(A) bytes) of an 8-bit non-interlaced PNG."""
-    pos, chunks = 8, []
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        chunks.append((kind, data[pos + 8:pos + 8 + n]))
-        pos += 12 + n
-    w, h, depth, ctype = struct.unpack(">IIBB", dict(chunks)[b"IHDR"][:10])
-    bpp = {2: 3, 6: 4}[ctype]
-    raw = zlib.decompress(b"".join(c for k, c in chunks if k == b"IDAT"))
-    rows, prev, stride = [], bytearray(w * bpp), w * bpp
-    for y in range(h):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        prev = line
-    return w, h, bpp, rows
+def play(browser, url):
+    """The main path, then progress kept across closing and reopening, then offline."""
+    page, first = open_game(browser, url)
+    sent = page.evaluate("performance.getEntriesByType('resource').reduce("
+                         "(n, e) => n + e.transferSize, 0) + "
+                         "performance.getEntriesByType('navigation')[0].transferSize")
+    print(f"figure: first visit {sent / 1e6:.2f} MB transferred, "
+          f"{first:.2f} s from navigation to the first frame", flush=True)
+    check("the page opens on the consent scene", driver(page, "scene") == "Consent")
+    time.sleep(0.5)
+    sky, panel, no, yes = colour_at(page, [(40, 360), (640, 460), (380, 630), (800, 630)])
+    check("consent colours: sky, panel, red and green buttons",
+          sky[2] > 200 and sky[0] < 150 and near(panel, (255, 250, 235), 30) and
+          no[0] > 180 and no[1] < 120 and yes[1] > 100 and yes[0] < 120,
+          f"{sky} {panel} {no} {yes}")
 
+    click(page, 340, 500)  # the box
+    click(page, 850, 612)  # Accept
+    check("consent accepted by pointer", driver(page, "pref Accepted") == "int 1")
+    check("the menu follows", wait_scene(page, "01 Meniu"))
+    driver(page, "tap-object /Play")
+    check("the level map", wait_scene(page, "Selection"))
+    # The map's buttons take clicks once its first frames have run; on a busy
+    # machine the first click can come too early, so click again until the level opens.
+    check("level 1 loads", wait_until(
+        lambda: driver(page, "click /Canvas/Levels/1") and wait_scene(page, "gameplay", 3), 20))
+    time.sleep(1.5)
+    coins_before = driver(page, "pref coins")
+    click(page, 1070, 305)  # the elephant, the biggest animal
+    won = wait_answer(page, "pref coins", "int 15")
+    check("level 1 won by pointer: coins 15", won, f"before: {coins_before}")
 
-def colour_at(page, points):
-    import base64
-    shot = base64.b64decode(page.send("Page.captureScreenshot", {"format": "png"})["data"])
-    w, h, bpp, rows = png_pixels(shot)
-    return [tuple(rows[y][x * bpp:x * bpp + 3]) for x, y in points]
+    # The win dialog's Next writes level 2's unlock as it is pressed.
+    shown = wait_answer(page, "active /WinCanvas/Win/Buttons/Next", "true")
+    before = driver(page, "pref 2")
+    click(page, 800, 550)  # Next: canvas (160, -190) from the centre of 1280x720
+    check("Next on the win dialog by pointer: level 2 unlocked in the store",
+          shown and before == "absent" and wait_answer(page, "pref 2", "int 1", 5),
+          f"dialog shown {shown}, before the press: {before}")
+    # Next reloads the scene on level 2 behind an interstitial, which keeps touches from the
+    # game: close it so the touch checks below see the game.
+    if wait_until(lambda: "showing=interstitial" in driver(page, "ads state"), 5):
+        driver(page, "ads skip")
 
+    # The two-finger rule: a touch query holds for one finger, not for two at once.
+    page.touch("touchStart", [(0, (300, 300))])
+    time.sleep(0.2)
+    one = driver(page, "call Utility.isTouched")
+    page.touch("touchStart", [(0, (300, 300)), (1, (900, 300))])
+    time.sleep(0.2)
+    two = driver(page, "call Utility.isTouched")
+    page.touch("touchEnd", [])
+    check("two-finger rule: one finger touches, two do not", (one, two) == ("true", "false"),
+          f"one finger {one}, two fingers {two}")
 
-def near(c, want, tol=40):
-    return all(abs(a - b) <= tol for a, b in zip(c, want))
+    check("screenshot into the camera roll",
+          driver(page, 'screenshot "/device/DCIM/web-test.png"') == "ok" and
+          page.evaluate("Module.FS.analyzePath('/device/DCIM/web-test.png').exists"))
+    time.sleep(1.0)  # pictures reach IndexedDB a quarter second after they are written
 
+    # A returned write survives closing the tab right after it.
+    driver(page, "set-pref int web-close-test 7")
+    page.close()
+    page, again = open_game(browser, url)
+    print(f"figure: second visit {again:.2f} s from navigation to the first frame", flush=True)
+    check("a write right before closing the tab is kept",
+          driver(page, "pref web-close-test") == "int 7")
+    check("progress kept across reopening: consent and coins",
+          driver(page, "pref coins") == "int 15" and driver(page, "pref Accepted") == "int 1")
+    time.sleep(1.0)  # IndexedDB loads before the game starts; the picture was saved 250 ms after
+    check("the camera roll picture is kept",
+          page.evaluate("Module.FS.analyzePath('/device/DCIM/web-test.png').exists"))
+    check("the reopened game reaches the menu", wait_scene(page, "01 Meniu", 20))
+    driver(page, "tap-object /Play")
+    # The buttons set their locks in their first frame's start, which may come after the
+    # driver already reports the new scene: wait for that frame rather than racing it.
+    def read_locks():
+        return [driver(page, f"active /Canvas/Levels/{n}/Lock") for n in (2, 3)]
+    locks = None
+    if wait_scene(page, "Selection"):
+        wait_until(lambda: read_locks()[0] == "false", 5)
+        locks = read_locks()
+    check("level 2 still unlocked on the map after reopening (level 3 still locked)",
+          locks == ["false", "true"],
+          f"locks of 2, 3: {locks}, stored key 2: {driver(page, 'pref 2')}")
 
-def click(page, x, y):
-    page.mouse("mouseMoved", x, y)
-    page.mouse("mousePressed", x, y)
-    time.sleep(0.08)
-    page.mouse("mouseReleased", x, y)
-    time.sleep(0.15)
-
-
-def driver(page, line):
-    return page.evaluate("prDriver(%s)" % json.dumps(line))
-
-
-def wait_until(ready, timeout=15):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if ready():
-            return True
-        time.sleep(0.1)
-    return False
-
-
-def wait_answer(page, line, want, timeout=15):
-    return wait_until(lambda: driver(page, line) == want, timeout)
-
-
-def wait_scene(page, name, timeout=15):
-    return wait_answer(page, "scene", name, timeout)
-
-
-def open_game(browser, url):
-    page = browser.new_page(W, H)
-    t0 = time.monotonic()
+    # Offline after the first visit: the service worker serves every file.
+    page.wait_for("navigator.serviceWorker.ready.then(r => !!r.active)", 20)
+    page.send("Network.enable")
+    page.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
+                                                   "downloadThroughput": -1,
+                                                   "uploadThroughput": -1})
+    page.evaluate("window.prOldPage = true")
     page.navigate(url)
-    page.wait_for("window.prFirstFrame !== undefined", 30)
-    return page, time.monotonic() - t0
+    page.wait_for("window.prOldPage === undefined && window.prFirstFrame !== undefined", 30)
+    check("the game starts with no network", driver(page, "pref coins") == "int 15")
+    page.send("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
+                                                   "downloadThroughput": -1,
+                                                   "uploadThroughput": -1})
+
+    # Steady frame time at 1280x720: the page's own work per frame over 3 s of play.
+    page.evaluate("Module.ccall('pr_frame_ms', 'number', [], [])")
+    time.sleep(3)
+    ms = page.evaluate("Module.ccall('pr_frame_ms', 'number', [], [])")
+    print(f"figure: {ms:.2f} ms of page time per frame at {W}x{H}", flush=True)
+    page.close()
 
 
 def main(site):
-    server, url = serve.serve_in_thread(site, int(os.environ.get("PR_WEB_TEST_PORT", "0")))
+    server, url = serve.start_in_thread(bind_in_range(lambda port: serve.make_server(site, port)))
     browser = cdp.Browser()
+    started = time.monotonic()
     try:
-        page, first = open_game(browser, url)
-        sent = page.evaluate("performance.getEntriesByType('resource').reduce("
-                             "(n, e) => n + e.transferSize, 0) + "
-                             "performance.getEntriesByType('navigation')[0].transferSize")
-        print(f"figure: first visit {sent / 1e6:.2f} MB transferred, "
-              f"{first:.2f} s from navigation to the first frame", flush=True)
-        check("the page opens on the consent scene", driver(page, "scene") == "Consent")
-        time.sleep(0.5)
-        sky, panel, no, yes = colour_at(page, [(40, 360), (640, 460), (380, 630), (800, 630)])
-        check("consent colours: sky, panel, red and green buttons",
-              sky[2] > 200 and sky[0] < 150 and near(panel, (255, 250, 235), 30) and
-              no[0] > 180 and no[1] < 120 and yes[1] > 100 and yes[0] < 120,
-              f"{sky} {panel} {no} {yes}")
-
-        click(page, 340, 500)  # the box
-        click(page, 850, 612)  # Accept
-        check("consent accepted by pointer", driver(page, "pref Accepted") == "int 1")
-        check("the menu follows", wait_scene(page, "01 Meniu"))
-        driver(page, "tap-object /Play")
-        check("the level map", wait_scene(page, "Selection"))
-        # The map's buttons take clicks once its first frames have run; on a busy
-        # machine the first click can come too early, so click again until the level opens.
-        check("level 1 loads", wait_until(
-            lambda: driver(page, "click /Canvas/Levels/1") and wait_scene(page, "gameplay", 3), 20))
-        time.sleep(1.5)
-        coins_before = driver(page, "pref coins")
-        click(page, 1070, 305)  # the elephant, the biggest animal
-        won = wait_answer(page, "pref coins", "int 15")
-        check("level 1 won by pointer: coins 15", won, f"before: {coins_before}")
-
-        # The win dialog's Next writes level 2's unlock as it is pressed.
-        shown = wait_answer(page, "active /WinCanvas/Win/Buttons/Next", "true")
-        before = driver(page, "pref 2")
-        click(page, 800, 550)  # Next: canvas (160, -190) from the centre of 1280x720
-        check("Next on the win dialog by pointer: level 2 unlocked in the store",
-              shown and before == "absent" and wait_answer(page, "pref 2", "int 1", 5),
-              f"dialog shown {shown}, before the press: {before}")
-        # Next reloads the scene on level 2 behind an interstitial, which keeps touches from the
-        # game: close it so the touch checks below see the game.
-        if wait_until(lambda: "showing=interstitial" in driver(page, "ads state"), 5):
-            driver(page, "ads skip")
-
-        # The two-finger rule: a touch query holds for one finger, not for two at once.
-        page.touch("touchStart", [(0, (300, 300))])
-        time.sleep(0.2)
-        one = driver(page, "call Utility.isTouched")
-        page.touch("touchStart", [(0, (300, 300)), (1, (900, 300))])
-        time.sleep(0.2)
-        two = driver(page, "call Utility.isTouched")
-        page.touch("touchEnd", [])
-        check("two-finger rule: one finger touches, two do not", (one, two) == ("true", "false"),
-              f"one finger {one}, two fingers {two}")
-
-        check("screenshot into the camera roll",
-              driver(page, 'screenshot "/device/DCIM/web-test.png"') == "ok" and
-              page.evaluate("Module.FS.analyzePath('/device/DCIM/web-test.png').exists"))
-        time.sleep(1.0)  # pictures reach IndexedDB a quarter second after they are written
-
-        # A returned write survives closing the tab right after it.
-        driver(page, "set-pref int web-close-test 7")
-        page.close()
-        page, again = open_game(browser, url)
-        print(f"figure: second visit {again:.2f} s from navigation to the first frame", flush=True)
-        check("a write right before closing the tab is kept",
-              driver(page, "pref web-close-test") == "int 7")
-        check("progress kept across reopening: consent and coins",
-              driver(page, "pref coins") == "int 15" and driver(page, "pref Accepted") == "int 1")
-        time.sleep(1.0)  # IndexedDB loads before the game starts; the picture was saved 250 ms after
-        check("the camera roll picture is kept",
-              page.evaluate("Module.FS.analyzePath('/device/DCIM/web-test.png').exists"))
-        check("the reopened game reaches the menu", wait_scene(page, "01 Meniu", 20))
-        driver(page, "tap-object /Play")
-        # The buttons set their locks in their first frame's start, which may come after the
-        # driver already reports the new scene: wait for that frame rather than racing it.
-        def read_locks():
-            return [driver(page, f"active /Canvas/Levels/{n}/Lock") for n in (2, 3)]
-        locks = None
-        if wait_scene(page, "Selection"):
-            wait_until(lambda: read_locks()[0] == "false", 5)
-            locks = read_locks()
-        check("level 2 still unlocked on the map after reopening (level 3 still locked)",
-              locks == ["false", "true"],
-              f"locks of 2, 3: {locks}, stored key 2: {driver(page, 'pref 2')}")
-
-        # Offline after the first visit: the service worker serves every file.
-        page.wait_for("navigator.serviceWorker.ready.then(r => !!r.active)", 20)
-        page.send("Network.enable")
-        page.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
-                                                       "downloadThroughput": -1,
-                                                       "uploadThroughput": -1})
-        page.evaluate("window.prOldPage = true")
-        page.navigate(url)
-        page.wait_for("window.prOldPage === undefined && window.prFirstFrame !== undefined", 30)
-        check("the game starts with no network", driver(page, "pref coins") == "int 15")
-        page.send("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
-                                                       "downloadThroughput": -1,
-                                                       "uploadThroughput": -1})
-
-        # Steady frame time at 1280x720: the page's own work per frame over 3 s of play.
-        page.evaluate("Module.ccall('pr_frame_ms', 'number', [], [])")
-        time.sleep(3)
-        ms = page.evaluate("Module.ccall('pr_frame_ms', 'number', [], [])")
-        print(f"figure: {ms:.2f} ms of page time per frame at {W}x{H}", flush=True)
+        groups = {"play": lambda: play(browser, url),
+                  "input": lambda: checks_input.run(browser, url),
+                  "storage": lambda: checks_storage.run(browser, url),
+                  "fetch": lambda: checks_fetch.run(browser, url),
+                  "transcripts": lambda: checks_transcripts.run(browser, url)}
+        chosen = os.environ.get("PR_WEB_CHECKS", "").split() or list(groups)
+        for name in chosen:
+            groups[name]()
     finally:
         browser.close()
         server.shutdown()
+    print(f"figure: the browser checks took {time.monotonic() - started:.0f} s", flush=True)
     if failures:
         print(f"web: {len(failures)} check(s) failed", flush=True)
         return 1

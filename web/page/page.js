@@ -1,6 +1,21 @@
 // The page around the game: where its output goes and the calls tests use.
+//
+// window.prBoot, when set before this file runs, starts the program another
+// way: `arguments` are its command-line words (the desktop program's options,
+// docs/web.md), `files` maps paths to base64 contents written into its file
+// system before it starts (a test's fixture scenes and settings).
+var prBoot = window.prBoot || {};
 var Module = {
   canvas: document.getElementById('canvas'),
+  arguments: prBoot.arguments || [],
+  preRun: [function () {
+    Object.keys(prBoot.files || {}).forEach(function (path) {
+      var text = atob(prBoot.files[path]), bytes = new Uint8Array(text.length);
+      for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      Module.FS.mkdirTree(path.substring(0, path.lastIndexOf('/')) || '/');
+      Module.FS.writeFile(path, bytes);
+    });
+  }],
   print: function (line) { console.log(line); },
   printErr: function (line) { console.warn(line); },
   onRuntimeInitialized: function () { window.prReady = true; },
@@ -13,6 +28,19 @@ window.prDriver = function (line) { return Module.ccall('pr_driver', 'string', [
     if (window.prReady) window.prFirstFrame = performance.now(); else watchFirstFrame();
   });
 })();
+
+// Browsers start sound only inside a player's gesture, and a touch's start is
+// not one (its end is): the audio is resumed at every tap, click or key until
+// it runs. Until then the mixer does not advance, so no sound is lost, only
+// late. Capturing listeners on the window: the game's own handlers on the
+// canvas stop the events that would follow.
+function resumeAudio() {
+  var ctx = Module.SDL2 && Module.SDL2.audioContext;
+  if (ctx && ctx.state !== 'running' && ctx.state !== 'closed') ctx.resume();
+}
+['pointerup', 'touchend', 'mousedown', 'keydown'].forEach(function (type) {
+  addEventListener(type, resumeAudio, true);
+});
 
 // Full screen on request (browsers allow it only from a tap or click).
 document.getElementById('full').addEventListener('click', function () {

@@ -15,8 +15,11 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
+// Only the site's own files: other addresses (a promotion server) go to the
+// network as they would without a worker, under the page's own limits.
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
+  if (new URL(event.request.url).origin !== self.location.origin) return;
   event.respondWith(caches.match(event.request, {ignoreSearch: true})
     .then((hit) => hit || fetch(event.request)));
 });

@@ -36,10 +36,14 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   destroy_queue_.reserve(64);
   destroy_batch_.reserve(64);
   canvas_order_.reserve(16);
+  moved_.reserve(1024);
+  collider_hits_.reserve(64);
 }
 
 Engine::~Engine() {
-  tearing_down_ = true;
+  tearing_down_ = true;  // from here on, moves are not noted
+  for (SceneObject* o : moved_) o->moved_ = false;
+  moved_.clear();
   // Roots made by the calls of this teardown end too, in further rounds; a
   // chain that keeps making objects is cut after a few with one log line.
   size_t done = 0;
@@ -110,6 +114,9 @@ void Engine::step(float real_seconds) {
   run_destroys();
   if (scene_change_pending_) apply_scene_change();
   if (lists_dirty_) compact();
+  // After a scene load or many colliders made or ended: the grid is sized
+  // again now, not at the first tap of a steady frame.
+  if (collider_grid_.wants_rebuild()) refresh_collider_grid();
 }
 
 void Engine::run_frames(int n) {

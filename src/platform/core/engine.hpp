@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/blueprint.hpp"
+#include "platform/core/collider_grid.hpp"
 #include "platform/core/components.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/object.hpp"
@@ -152,7 +153,8 @@ class Engine {
 
   // --- queries ----------------------------------------------------------------
   Camera* main_camera() const;
-  // The collider at a world point: the top one in draw order.
+  // The collider at a world point: the top one in draw order (equal keys:
+  // the collider added first). Looks only near the point (ColliderGrid).
   BoxCollider* collider_at(Vec2 world) const;
   const std::vector<BoxCollider*>& colliders() const { return colliders_; }
   const std::vector<Canvas*>& canvases() const { return canvases_; }
@@ -209,6 +211,9 @@ class Engine {
   // active in the hierarchy (tree order, parents first).
   void activate_new(SceneObject& root);
   void activate_new(std::span<SceneObject* const> roots);
+  // The colliders of `o` and below may have moved (SceneObject::bounds_changed).
+  void note_moved(SceneObject& o);
+  void forget_moved(SceneObject& o);
 
  public:
   struct TimedCall {
@@ -264,6 +269,9 @@ class Engine {
   void teardown_disable(SceneObject& o);  // deactivates a subtree for good
   void teardown_destroy(SceneObject& o);  // then its destroy calls
   void compact();
+  // Places again in the grid the colliders under every object moved since
+  // the last query (or rebuilds the grid); before every point query.
+  void refresh_collider_grid() const;
 
   EngineConfig config_;
   Time time_;
@@ -284,7 +292,16 @@ class Engine {
   std::vector<Script*> scripts_;
   std::vector<Script*> start_queue_;
   std::vector<Script*> start_snapshot_;
-  std::vector<BoxCollider*> colliders_;
+  std::vector<BoxCollider*> colliders_;  // in the order added (the grid's order)
+  mutable ColliderGrid collider_grid_;
+  // Objects whose colliders may have moved since the last point query;
+  // each once (SceneObject::moved_). Their subtrees are placed again.
+  mutable std::vector<SceneObject*> moved_;
+  struct ColliderHit {
+    std::uint64_t order;
+    BoxCollider* collider;
+  };
+  mutable std::vector<ColliderHit> collider_hits_;  // scratch of collider_at()
   std::vector<Canvas*> canvases_;
   std::vector<Camera*> cameras_;
   mutable std::vector<Canvas*> canvas_order_;  // scratch of button_at()

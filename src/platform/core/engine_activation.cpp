@@ -108,8 +108,10 @@ void Engine::activate_new(std::span<SceneObject* const> roots) {
       for (auto* c : o.children_) run(*c, o.active_in_hierarchy_);
     }
   };
-  for (SceneObject* r : roots)
+  for (SceneObject* r : roots) {
     Preset::run(*r, r->parent_ ? r->parent_->active_in_hierarchy_ : true);
+    r->bounds_changed();  // its colliders go into the point query's grid
+  }
   for (SceneObject* r : roots) wake_tree(*r);
 }
 
@@ -133,6 +135,8 @@ void Engine::on_component_added(Component& c) {
     }
   } else if (auto* b = as_kind<BoxCollider>(&c)) {
     colliders_.push_back(b);
+    collider_grid_.add(*b);
+    c.object().bounds_changed();
   } else if (auto* cv = as_kind<Canvas>(&c)) {
     canvases_.push_back(cv);
   } else if (auto* cam = as_kind<Camera>(&c)) {
@@ -152,12 +156,27 @@ void Engine::on_component_removing(Component& c) {
   if (auto* a = as_kind<AudioSource>(&c)) audio_->forget(*a);
 }
 
+void Engine::note_moved(SceneObject& o) {
+  if (tearing_down_) return;
+  o.moved_ = true;
+  moved_.push_back(&o);
+}
+
+void Engine::forget_moved(SceneObject& o) {
+  o.moved_ = false;
+  std::erase(moved_, &o);
+}
+
 void Engine::compact() {
   lists_dirty_ = false;
   auto dead = [](auto* p) { return p == nullptr || p->dead_; };
   std::erase_if(scripts_, dead);
   std::erase_if(start_queue_, dead);
-  std::erase_if(colliders_, dead);
+  std::erase_if(colliders_, [this](BoxCollider* c) {
+    if (c && !c->dead_) return false;
+    if (c) collider_grid_.remove(*c);
+    return true;
+  });
   std::erase_if(canvases_, dead);
   std::erase_if(cameras_, dead);
   std::erase_if(animators_, dead);

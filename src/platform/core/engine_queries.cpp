@@ -98,23 +98,45 @@ int Engine::sorting_layer_index(std::string_view name) const {
   return build_list_ ? build_list_->sorting_layer_index(name) : 0;
 }
 
+void Engine::refresh_collider_grid() const {
+  if (collider_grid_.wants_rebuild()) {
+    for (SceneObject* o : moved_) o->moved_ = false;
+    moved_.clear();
+    collider_grid_.rebuild();
+    return;
+  }
+  // A move changes the world bounds of every collider below the object.
+  struct Place {
+    static void run(ColliderGrid& grid, const SceneObject& o) {
+      for (const auto& c : o.components_)
+        if (auto* b = c->as<BoxCollider>()) grid.place(*b);
+      for (const SceneObject* ch : o.children_) run(grid, *ch);
+    }
+  };
+  for (SceneObject* o : moved_) {
+    o->moved_ = false;
+    Place::run(collider_grid_, *o);
+  }
+  moved_.clear();
+}
+
 BoxCollider* Engine::collider_at(Vec2 p) const {
+  refresh_collider_grid();
+  collider_hits_.clear();
+  collider_grid_.for_each_candidate(p, [this, p](BoxCollider& c, std::uint64_t order) {
+    if (c.dead_ || !c.enabled() || !c.object().active_in_hierarchy()) return;
+    if (c.bounds().contains(p)) collider_hits_.push_back({order, &c});
+  });
+  // The hits in the order the colliders were added: the order a scan of
+  // every collider meets them in, so equal keys go to the same one.
+  std::sort(collider_hits_.begin(), collider_hits_.end(),
+            [](const ColliderHit& a, const ColliderHit& b) { return a.order < b.order; });
   BoxCollider* best = nullptr;
   DrawKey best_key;
-  for (BoxCollider* c : colliders_) {
-    if (!c || c->dead_ || !c->enabled() || !c->object().active_in_hierarchy()) continue;
-    if (!c->bounds().contains(p)) continue;
-    DrawKey k;
-    if (auto* r = c->object().get<SpriteRenderer>()) {
-      k.layer = r->layer_index();
-      k.order = r->sortingOrder;
-    }
-    k.z = c->object().position().z;  // only for the few colliders under the point
-    const bool better =
-        !best || k.layer > best_key.layer ||
-        (k.layer == best_key.layer &&
-         (k.order > best_key.order || (k.order == best_key.order && k.z < best_key.z)));
-    if (better) {
+  for (const ColliderHit& hit : collider_hits_) {
+    BoxCollider* c = hit.collider;
+    const DrawKey k = c->draw_key();
+    if (!best || k.over(best_key)) {
       best = c;
       best_key = k;
     }

@@ -115,12 +115,12 @@ SceneObject* Engine::instantiate(const TemplateRef& tmpl, Vec3 position, float r
   if (made.empty()) return nullptr;
   SceneObject* root = made.front();
   root->name += "(Clone)";
-  root->transform.local_rotation = rotation;
+  root->set_local_rotation(rotation);
   if (parent) {
     root->set_parent(parent);
     root->set_position(position);
   } else {
-    root->transform.local_position = position;
+    root->set_local_position(position);
     attach_root(*root);
   }
   activate_new(*root);

@@ -55,15 +55,19 @@ void Engine::destroy_batch(const std::vector<SceneObject*>& tops) {
   retire_routines_of_retiring();  // one pass for the whole batch
   for (SceneObject* o : tops) teardown_destroy(*o);
   struct Mark {
-    static void run(Engine& e, SceneObject& x) {
+    static void run(Engine& e, SceneObject& x, bool& was_moved) {
       for (auto& c : x.components_) e.on_component_removing(*c);
-      for (auto* ch : x.children_) run(e, *ch);
+      was_moved = was_moved || x.moved_;
+      x.moved_ = false;  // taken off the moved list below, before it is freed
+      for (auto* ch : x.children_) run(e, *ch, was_moved);
     }
   };
+  bool was_moved = false;
   for (SceneObject* o : tops) {
-    Mark::run(*this, *o);
+    Mark::run(*this, *o, was_moved);
     o->doomed_ = true;
   }
+  if (was_moved) std::erase_if(moved_, [](const SceneObject* o) { return !o->moved_; });
   // Routines started by on_destroy calls must not outlive their objects either.
   retire_routines_of_retiring();
   compact();  // the lists drop the components before they are freed

@@ -4,18 +4,21 @@
 // toolchain's libc++ (14) has only the integer overloads, so there the C
 // library does it (the browser build always runs in the "C" locale, so '.'
 // is the decimal point). Same contract as std::from_chars/std::to_chars.
+// The C-library versions are compiled everywhere, so the host's tests hold
+// them to the standard library's answers (tests/platform/float_chars_test.cpp).
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace engine {
 
-#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
 template <typename F>
-std::from_chars_result float_from_chars(const char* first, const char* last, F& value) {
+std::from_chars_result c_float_from_chars(const char* first, const char* last, F& value) {
   // strtod needs a terminated string: numbers here are short, so a copy is cheap.
   const std::string text(first, last);
   if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || text[0] == '+')
@@ -35,17 +38,39 @@ std::from_chars_result float_from_chars(const char* first, const char* last, F& 
   value = static_cast<F>(d);
   return {ptr, std::errc()};
 }
-// Shortest text that reads back as the same float (at most 9 significant digits).
-inline std::to_chars_result float_to_chars(char* first, char* last, float value) {
-  char buf[32];
-  int n = 0;
-  for (int digits = 1; digits <= 9; ++digits) {
-    n = std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(value));
-    if (std::strtof(buf, nullptr) == value) break;
+// Shortest text that reads back as the same float, in fixed or scientific
+// notation, whichever is shorter (fixed on a tie), as std::to_chars chooses.
+inline std::to_chars_result c_float_to_chars(char* first, char* last, float value) {
+  char sci[32], fixed[64];
+  int n = 0, digits = 1;
+  const double v = static_cast<double>(value);
+  for (; digits <= 9; ++digits) {  // 9 significant digits always read back
+    n = std::snprintf(sci, sizeof sci, "%.*e", digits - 1, v);
+    if (std::strtof(sci, nullptr) == value) break;
+  }
+  const char* text = sci;
+  if (std::isfinite(value)) {
+    const char* e = std::strchr(sci, 'e');
+    const int exponent = e ? std::atoi(e + 1) : 0;
+    const int decimals = std::max(0, digits - 1 - exponent);
+    const int m = std::snprintf(fixed, sizeof fixed, "%.*f", decimals, v);
+    if (m > 0 && m <= n && std::strtof(fixed, nullptr) == value) {
+      text = fixed;
+      n = m;
+    }
   }
   if (n < 0 || n > last - first) return {last, std::errc::value_too_large};
-  for (int i = 0; i < n; ++i) first[i] = buf[i];
+  std::memcpy(first, text, static_cast<size_t>(n));
   return {first + n, std::errc()};
+}
+
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
+template <typename F>
+std::from_chars_result float_from_chars(const char* first, const char* last, F& value) {
+  return c_float_from_chars(first, last, value);
+}
+inline std::to_chars_result float_to_chars(char* first, char* last, float value) {
+  return c_float_to_chars(first, last, value);
 }
 #else
 template <typename F>

@@ -14,6 +14,8 @@ bool Component::active_and_enabled() const {
 SceneObject::SceneObject(Engine& engine, std::string n) : name(std::move(n)), engine_(&engine) {}
 
 SceneObject::~SceneObject() {
+  // Freed outside a destroy batch (which takes moved objects off the list).
+  if (moved_) engine_->forget_moved(*this);
   // Children are owned by their parent.
   for (auto* c : children_) {
     c->parent_ = nullptr;
@@ -21,6 +23,10 @@ SceneObject::~SceneObject() {
   }
   children_.clear();
   components_.clear();
+}
+
+void SceneObject::tell_engine_moved() {
+  if (in_scene_) engine_->note_moved(*this);
 }
 
 void SceneObject::set_active(bool on) { engine_->on_set_active(*this, on); }
@@ -62,6 +68,7 @@ void SceneObject::set_parent(SceneObject* new_parent, bool keep_world_position) 
     engine_->attach_root(*this);
   }
   if (keep_world_position) set_position(world);
+  bounds_changed();
   if (in_scene_) engine_->on_reparented(*this);
 }
 
@@ -71,26 +78,26 @@ std::string SceneObject::path() const {
 }
 
 Vec3 SceneObject::position() const {
-  if (!parent_) return transform.local_position;
+  if (!parent_) return transform_.local_position;
   const Vec3 pp = parent_->position();
   const Vec3 ps = parent_->world_scale();
-  const Vec3 l = transform.local_position;
+  const Vec3 l = transform_.local_position;
   return {pp.x + l.x * ps.x, pp.y + l.y * ps.y, pp.z + l.z};
 }
 
 void SceneObject::set_position(Vec3 world) {
   if (!parent_) {
-    transform.local_position = world;
+    set_local_position(world);
     return;
   }
   const Vec3 pp = parent_->position();
   const Vec3 ps = parent_->world_scale();
   auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
-  transform.local_position = {div(world.x - pp.x, ps.x), div(world.y - pp.y, ps.y), world.z - pp.z};
+  set_local_position({div(world.x - pp.x, ps.x), div(world.y - pp.y, ps.y), world.z - pp.z});
 }
 
 Vec3 SceneObject::world_scale() const {
-  const Vec3 s = transform.local_scale;
+  const Vec3 s = transform_.local_scale;
   if (!parent_) return s;
   const Vec3 p = parent_->world_scale();
   return {s.x * p.x, s.y * p.y, s.z * p.z};
@@ -98,13 +105,13 @@ Vec3 SceneObject::world_scale() const {
 
 void SceneObject::world_position_and_scale(Vec3& pos, Vec3& scale) const {
   if (!parent_) {
-    pos = transform.local_position;
-    scale = transform.local_scale;
+    pos = transform_.local_position;
+    scale = transform_.local_scale;
     return;
   }
   Vec3 pp, ps;
   parent_->world_position_and_scale(pp, ps);
-  const Vec3 l = transform.local_position, s = transform.local_scale;
+  const Vec3 l = transform_.local_position, s = transform_.local_scale;
   pos = {pp.x + l.x * ps.x, pp.y + l.y * ps.y, pp.z + l.z};
   scale = {s.x * ps.x, s.y * ps.y, s.z * ps.z};
 }

@@ -60,6 +60,7 @@ class Component : public Object {
 
  protected:
   Component() = default;
+  SceneObject* owner() const { return owner_; }  // nullptr until added to an object
   bool enabled_ = true;
 
  private:
@@ -77,6 +78,7 @@ class Script;
 // Position, scale and rotation relative to the parent; world values are
 // derived by walking up the parents (a handful of levels in practice).
 // `size` and `anchor` place UI elements inside their canvas (see docs/ui.md).
+// A scene object's transform is written through its setters only.
 struct Transform {
   Vec3 local_position;
   Vec3 local_scale{1, 1, 1};
@@ -92,7 +94,6 @@ class SceneObject : public Object {
 
   std::string name;
   std::string tag = "Untagged";
-  Transform transform;
 
   Engine& engine() const { return *engine_; }
 
@@ -111,16 +112,44 @@ class SceneObject : public Object {
   void set_parent(SceneObject* new_parent, bool keep_world_position = false);
   std::string path() const;  // "/Root/Child"
 
+  // Local transform. Moves and scalings go through the setters: the
+  // engine's point query keeps the colliders' world bounds in a grid, and
+  // hears from them which ones may have changed.
+  const Transform& transform() const { return transform_; }
+  void set_transform(const Transform& t) {
+    transform_ = t;
+    bounds_changed();
+  }
+  Vec3 local_position() const { return transform_.local_position; }
+  void set_local_position(Vec3 p) {
+    if (p == transform_.local_position) return;
+    transform_.local_position = p;
+    bounds_changed();
+  }
+  Vec3 local_scale() const { return transform_.local_scale; }
+  void set_local_scale(Vec3 s) {
+    if (s == transform_.local_scale) return;
+    transform_.local_scale = s;
+    bounds_changed();
+  }
+  // Rotation and the UI rect leave collider boxes as they are.
+  void set_local_rotation(float degrees) { transform_.local_rotation = degrees; }
+  void set_rect_size(Vec2 size) { transform_.size = size; }
+  void set_anchor(Vec2 anchor) { transform_.anchor = anchor; }
+
   // World-space transform.
   Vec3 position() const;
   void set_position(Vec3 world);
   Vec3 world_scale() const;
   // Both in one walk up the parents.
   void world_position_and_scale(Vec3& position, Vec3& scale) const;
-  Vec3 local_position() const { return transform.local_position; }
-  void set_local_position(Vec3 p) { transform.local_position = p; }
-  Vec3 local_scale() const { return transform.local_scale; }
-  void set_local_scale(Vec3 s) { transform.local_scale = s; }
+
+  // The world bounds of the colliders on this object and below it may have
+  // changed: the next point query places them again. Cheap when repeated
+  // (one flag) and a no-op for objects not yet in the world.
+  void bounds_changed() {
+    if (!moved_) tell_engine_moved();
+  }
 
   // Components.
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -157,8 +186,10 @@ class SceneObject : public Object {
 
  private:
   friend class Engine;
+  void tell_engine_moved();
   Engine* engine_;
   SceneObject* parent_ = nullptr;
+  Transform transform_;
   std::vector<SceneObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
   bool active_self_ = true;
@@ -168,6 +199,7 @@ class SceneObject : public Object {
   bool survive_ = false;
   bool doomed_ = false;    // in the destroy batch being freed now
   bool retiring_ = false;  // torn down: its scripts' routines are ending
+  bool moved_ = false;     // in the engine's list of moved objects
 };
 
 template <class T>

@@ -10,9 +10,29 @@ namespace engine {
 Rect BoxCollider::bounds() const {
   Vec3 p, s;
   object().world_position_and_scale(p, s);
-  const float w = size.x * std::abs(s.x), h = size.y * std::abs(s.y);
-  const float cx = p.x + offset.x * s.x, cy = p.y + offset.y * s.y;
+  const float w = size_.x * std::abs(s.x), h = size_.y * std::abs(s.y);
+  const float cx = p.x + offset_.x * s.x, cy = p.y + offset_.y * s.y;
   return {cx - w / 2, cy - h / 2, w, h};
+}
+
+void BoxCollider::set_offset(Vec2 offset) {
+  offset_ = offset;
+  if (SceneObject* o = owner()) o->bounds_changed();
+}
+
+void BoxCollider::set_size(Vec2 size) {
+  size_ = size;
+  if (SceneObject* o = owner()) o->bounds_changed();
+}
+
+DrawKey BoxCollider::draw_key() const {
+  DrawKey k;
+  if (auto* r = object().get<SpriteRenderer>()) {
+    k.layer = r->layer_index();
+    k.order = r->sortingOrder;
+  }
+  k.z = object().position().z;
+  return k;
 }
 
 bool BoxCollider::overlap(const BoxCollider& a, const BoxCollider& b) {
@@ -21,8 +41,8 @@ bool BoxCollider::overlap(const BoxCollider& a, const BoxCollider& b) {
 }
 
 void BoxCollider::describe(ClassBuilder<BoxCollider>& c) {
-  c.field("offset", &BoxCollider::offset)
-      .field("size", &BoxCollider::size)
+  c.property("offset", &BoxCollider::offset, &BoxCollider::set_offset)
+      .property("size", &BoxCollider::size, &BoxCollider::set_size)
       .field("isTrigger", &BoxCollider::isTrigger)
       .property("enabled", &BoxCollider::enabled, &BoxCollider::set_enabled);
 }

@@ -131,13 +131,13 @@ void Animator::step(float dt) {
     const Vec3 v = sample(tr, t);
     switch (tr.property) {
       case AnimTrack::Property::Position:
-        o.transform.local_position = {v.x, v.y, o.transform.local_position.z};
+        o.set_local_position({v.x, v.y, o.transform().local_position.z});
         break;
       case AnimTrack::Property::Scale:
-        o.transform.local_scale = {v.x, v.y, 1};
+        o.set_local_scale({v.x, v.y, 1});
         break;
       case AnimTrack::Property::Rotation:
-        o.transform.local_rotation = v.x;
+        o.set_local_rotation(v.x);
         break;
       case AnimTrack::Property::Alpha:
         if (auto* r = o.get<SpriteRenderer>()) r->color.a = v.x;

@@ -16,6 +16,11 @@ struct DrawKey {
   int layer = 0;
   int order = 0;
   float z = 0;
+  // Drawn over `other`: a later layer, a higher order, or a nearer z.
+  bool over(const DrawKey& other) const {
+    return layer > other.layer ||
+           (layer == other.layer && (order > other.order || (order == other.order && z < other.z)));
+  }
 };
 
 class SpriteRenderer : public Component {

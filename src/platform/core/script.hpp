@@ -30,7 +30,7 @@ class Script : public Component {
 
   void set_enabled(bool on) override;
 
-  Transform& transform() const { return object().transform; }
+  const Transform& transform() const { return object().transform(); }
   template <class T>
   T* get() const {
     return object().get<T>();

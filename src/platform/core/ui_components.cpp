@@ -75,7 +75,7 @@ Layout layout_of(const Canvas& cv, const SceneObject& o) {
     return {half, half, {1, 1}};
   }
   const Layout p = layout_of(cv, *o.parent());
-  const Transform& t = o.transform;
+  const Transform& t = o.transform();
   const Vec2 anchor{p.centre.x - p.half.x + t.anchor.x * 2 * p.half.x,
                     p.centre.y - p.half.y + t.anchor.y * 2 * p.half.y};
   const Vec2 scale{p.scale.x * t.local_scale.x, p.scale.y * t.local_scale.y};

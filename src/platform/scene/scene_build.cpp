@@ -53,7 +53,7 @@ struct Builder {
     auto* o = new SceneObject(engine, po.name);
     o->reserve(po.component_count, po.children.size());
     o->tag = po.tag;
-    o->transform = po.transform;
+    o->set_transform(po.transform);
     // Inactive objects keep their flag; the world activation pass reads it.
     if (!po.active) o->set_active(false);
     if (parent) o->set_parent(parent);
@@ -105,9 +105,10 @@ std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto,
     auto* r = col->object().get<SpriteRenderer>();
     if (!r || !r->sprite) continue;
     const Sprite& sp = *r->sprite;
-    col->size = sp.world_size();
+    const Vec2 size = sp.world_size();
+    col->set_size(size);
     if (!proto.has_field(*p.proto, "offset"))
-      col->offset = {(0.5f - sp.pivot.x) * col->size.x, (0.5f - sp.pivot.y) * col->size.y};
+      col->set_offset({(0.5f - sp.pivot.x) * size.x, (0.5f - sp.pivot.y) * size.y});
   }
   return roots;
 }

@@ -175,7 +175,7 @@ struct FrameRenderer::Impl {
 
   static float world_rotation(const SceneObject& o) {
     float deg = 0;
-    for (const SceneObject* p = &o; p; p = p->parent()) deg += p->transform.local_rotation;
+    for (const SceneObject* p = &o; p; p = p->parent()) deg += p->transform().local_rotation;
     return deg;
   }
 
@@ -421,7 +421,7 @@ struct FrameRenderer::Impl {
   void draw_ui_object(const Canvas& cv, const SceneObject& o, float canvas_scale, float rotation) {
     if (!o.active_in_hierarchy() || o.destroyed()) return;
     if (&o != &cv.object() && o.get<Canvas>()) return;  // a nested canvas draws in its own turn
-    rotation += o.transform.local_rotation;
+    rotation += o.transform().local_rotation;
     const UiImage* img = nullptr;
     const UiText* txt = nullptr;
     for (const auto& c : o.components()) {

@@ -6,8 +6,11 @@
 //
 // Limits the browser lets a page set: the total time-out (XHR timeout) and
 // the body size (checked on each progress event, the transfer is aborted past
-// it). The browser follows redirects itself, its own limit applies (about
-// 20), and connection time-outs and the low-speed check are the browser's.
+// it). The browser follows redirects itself, its own limit applies (20), and
+// connection time-outs and the low-speed check are the browser's. A failed
+// transfer tells the page nothing but "status 0", so a time-out is told from
+// the other failures by the time it took.
+#include <emscripten/emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <algorithm>
@@ -19,14 +22,38 @@
 #include "platform/net/download.hpp"
 #include "platform/net/download_job.hpp"
 
+// EM_ASM names its arguments $0, $1, ...
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+
 namespace engine {
 
 using namespace net_rules;
+
+namespace {
+// The browser's timer may fire a little before our clock says the time is up.
+constexpr double kTimerSlackMs = 50;
+
+// Stops a transfer in flight, then frees its fetch. emscripten_fetch_close
+// alone frees the fetch but lets the browser's request run on, and the
+// request's handlers go on writing into the freed fetch and calling our
+// callbacks with it. Aborting first ends the request (its state becomes
+// done, so close calls no callback either).
+void abort_and_close(emscripten_fetch_t* f) {
+  EM_ASM(
+      {
+        var xhr = Fetch.xhrs[$0 - 1];
+        if (xhr) xhr.abort();
+      },
+      f->id);
+  emscripten_fetch_close(f);
+}
+}  // namespace
 
 struct Downloader::Job : Result {
   Downloader* owner = nullptr;
   emscripten_fetch_t* fetch = nullptr;
   bool over_limit = false;
+  double started_ms = 0;  // emscripten_get_now() when the fetch was sent
 };
 
 struct Downloader::Worker {
@@ -49,7 +76,7 @@ Downloader::Downloader(std::filesystem::path assets_root, DownloadLimits limits)
 
 Downloader::~Downloader() {
   for (auto& job : worker_->active) {
-    emscripten_fetch_close(job->fetch);  // no callback runs after close
+    abort_and_close(job->fetch);  // no callback runs after it
     job->error = "cancelled: downloader shut down";
     deliver(*job, false);
   }
@@ -94,10 +121,14 @@ std::shared_ptr<Download> Downloader::get(std::string url) {
     } else if (f->status >= 300) {
       j->body.assign(f->data, f->data + f->numBytes);
       j->error = "HTTP " + std::to_string(f->status) + " " + for_log(f->statusText);
-    } else {
-      // Status 0: the browser refused or lost the transfer (network, CORS, time-out).
+    } else if (emscripten_get_now() - j->started_ms + kTimerSlackMs >=
+               static_cast<double>(j->limits.total_timeout_ms)) {
       j->status = 0;
-      j->error = "transfer failed (network, cross-origin refusal or time-out)";
+      j->error = "timed out after " + std::to_string(j->limits.total_timeout_ms) + " ms";
+    } else {
+      // Status 0 before the time-out: the browser refused or lost the transfer.
+      j->status = 0;
+      j->error = "transfer failed (network error, cross-origin refusal or too many redirects)";
     }
     j->fetch = nullptr;
     emscripten_fetch_close(f);
@@ -109,7 +140,7 @@ std::shared_ptr<Download> Downloader::get(std::string url) {
     if (seen > j->limits.max_body && !j->over_limit) {
       j->over_limit = true;
       j->status = 0;
-      emscripten_fetch_close(f);  // aborts; no further callbacks
+      abort_and_close(f);  // no further callbacks
       j->fetch = nullptr;
       j->error = "body larger than the limit of " + std::to_string(j->limits.max_body) + " bytes";
       j->owner->worker_->finish(j);
@@ -117,6 +148,7 @@ std::shared_ptr<Download> Downloader::get(std::string url) {
   };
   Job* raw = job.get();
   worker_->active.push_back(std::move(job));
+  raw->started_ms = emscripten_get_now();
   raw->fetch = emscripten_fetch(&attr, raw->url.c_str());
   return handle;
 }
