@@ -19,16 +19,17 @@ std::string persistent(const std::string& rest) {
 }
 
 // The platform's screen capture: a path relative to the persistent data
-// folder, refused when it would leave the device sandbox.
-void capture_screenshot(const std::string& relative) {
+// folder, refused when it would leave the device sandbox. True when the
+// picture was written.
+bool capture_screenshot(const std::string& relative) {
   auto target = engine::world().services().sandbox().resolve(persistent(relative));
-  if (!target) return;
+  if (!target) return false;
   if (!engine::world().capture_screen) {
     engine::log().write("screen capture: no renderer in this build, nothing written to " +
                         target->string());
-    return;
+    return false;
   }
-  engine::world().capture_screen(*target);
+  return engine::world().capture_screen(*target);
 }
 }  // namespace
 
@@ -70,7 +71,12 @@ void ClickCamera::ScreenCaptureCal() {
 void ClickCamera::TakeShot() {
   ssName = screenShotName + std::to_string(screenShotNumber) + ".png";
   engine::log().write("Camera Clicked " + ssName);
-  capture_screenshot(kFolderSlash + ssName);
+  // The player sees that it worked, as a phone shows it: a flash, and a note
+  // naming the picture. Both come after the capture, so neither is in it.
+  if (capture_screenshot(kFolderSlash + ssName)) {
+    engine::world().services().camera_flash();
+    engine::world().services().show_note("Photo saved: " + ssName);
+  }
   start_routine(GalleryUpdateRoutine(ssName), "GalleryUpdateRoutine");
   // At the int limit the number stays (the last name is reused) rather than wrapping.
   screenShotNumber = add_within_limits(keys::screenshot_number.key, screenShotNumber, 1);

@@ -3,8 +3,10 @@
 #include "device/click_camera.hpp"
 
 #include <fstream>
+#include <sstream>
 
 #include "device/device_world.hpp"
+#include "platform/headless/driver.hpp"
 #include "platform/image/decode.hpp"
 #include "platform/services/gallery.hpp"
 
@@ -128,6 +130,35 @@ TEST_F(ClickCameraTest, TheShotNumberStopsAtTheIntLimit) {
   EXPECT_EQ(count("Camera Clicked Zarnoth2147483647.png"), 1);
   EXPECT_EQ(engine::prefs().get_int("ScreenShot"), 2147483647);
   EXPECT_EQ(count("ScreenShot: 2147483647 + 1 is past the counter's limit, kept at 2147483647"), 1);
+}
+
+// The player sees that the shot worked: a flash that fades within 0.3 s and
+// a note naming the picture for 3 s, as the headless driver reads them. The
+// picture itself is taken before either shows.
+TEST_F(ClickCameraTest, AShotFlashesAndNamesItsPicture) {
+  auto& e = start(1);
+  if (!e.capture_screen) GTEST_SKIP() << "this build has no renderer";
+  std::ostringstream out;
+  engine::Driver driver(e, out);
+  std::istringstream script(
+      "frames 1\n"
+      "device note\ndevice flash\n"
+      "call /Shutter ClickCamera.ScreenCaptureCal\n"
+      "device note\ndevice flash\n"
+      "advance 0.35\n"
+      "device note\ndevice flash\n"
+      "advance 3\n"
+      "device note\n");
+  ASSERT_EQ(driver.run(script), 0) << out.str();
+  EXPECT_EQ(out.str(),
+            "none\nfalse\n"
+            "ok\n\"Photo saved: Zarnoth0.png\"\ntrue\n"
+            "\"Photo saved: Zarnoth0.png\"\nfalse\n"
+            "none\n");
+  auto shot = engine::load_texture_file(vexa() / "Zarnoth0.png");
+  ASSERT_NE(shot, nullptr);
+  // The fixture scene draws nothing: a flash in the picture would make it white.
+  EXPECT_LT(shot->rgba[0], 200) << "the flash is in the picture";
 }
 
 }  // namespace

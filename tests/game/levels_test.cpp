@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/boot.hpp"
+#include "game/shipped_levels.hpp"
 #include "level/anim_controller.hpp"
 #include "level/drag_itmes.hpp"
 #include "level/dragable_items_one.hpp"
@@ -44,32 +45,10 @@ constexpr float kFingerPixels = 48;   // the smallest target a child's finger hi
 
 using TempDir = testsupport::TempDir;
 
-fs::path replay_file(int level) {
-  char name[32];
-  std::snprintf(name, sizeof name, "level-%02d.txt", level);
-  return fs::path(PR_SOURCE_ASSETS_DIR) / "levels" / "replay" / name;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// The number of levels, as the level texts hold them: the scene, the
-// replays and these tests all follow it.
-int level_count() {
-  static const int count = [] {
-    const std::string text = read_file(fs::path(PR_SOURCE_ASSETS_DIR) / "text" / "levels.json");
-    int n = 0;
-    for (size_t at = text.find("\"id\":"); at != std::string::npos;
-         at = text.find("\"id\":", at + 1))
-      ++n;
-    return n;
-  }();
-  return count;
-}
+using shipped::level_count;
+using shipped::level_node;
+using shipped::read_file;
+using shipped::replay_file;
 
 // The commands a player's hands can give. A replay that sets a preference,
 // calls an operation or clicks a button without touching it would prove
@@ -168,12 +147,6 @@ const Trace kTraces[] = {
     {58, "Apple3", After::Fallen},
     {58, "Apple4", After::Fallen},
 };
-
-std::string level_node(int level) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/Levels/Level%02d", level);
-  return name;
-}
 
 // Empty when the trace holds, else what was found instead.
 std::string check(engine::Engine& e, const Trace& t, float start_y) {

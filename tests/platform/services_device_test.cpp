@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/services/device.hpp"
 #include "platform/services/leaderboard.hpp"
+#include "platform/services/notices.hpp"
 #include "platform/services/urls.hpp"
 #include "services_world.hpp"
 
@@ -323,6 +325,14 @@ TEST_F(DesktopOpenerTest, OnlySafeWebAddressesReachTheOpenerAsOneArgument) {
   EXPECT_FALSE(fs::exists(dir_ / "pwned"));
   EXPECT_EQ(urls.opened().size(), 4u);
   EXPECT_TRUE(engine::log().contains("not handed to the desktop"));
+  // The player sees each: where it went, or where it would go.
+  const std::vector<std::string> notes = {
+      "Web page (not opened here): " + plain,
+      "Opening in your browser: " + plain,
+      "Store page (opens on a phone): market://details?id=com.maker.game",
+      "Web page (not opened here): " + odd,
+  };
+  EXPECT_EQ(w.services().notices().shown(), notes);
 }
 
 TEST_F(DesktopOpenerTest, AMissingOpenerIsALogLine) {
@@ -332,6 +342,29 @@ TEST_F(DesktopOpenerTest, AMissingOpenerIsALogLine) {
   urls.set_desktop(true);
   EXPECT_TRUE(urls.open_url("https://maker.example/"));
   EXPECT_TRUE(engine::log().contains("url: cannot start"));
+  EXPECT_EQ(w.services().notices().shown(),
+            std::vector<std::string>{"Web page (not opened here): https://maker.example/"});
+}
+
+// A note stays for its 3 s of unscaled time, one at a time, on one line and
+// cut to its length; the flash fades from full to nothing in 0.3 s.
+TEST(Notices, OneNoteAtATimeForThreeSecondsAndAFadingFlash) {
+  engine::Notices n;
+  EXPECT_EQ(n.note(0), "");
+  n.show("first", 10);
+  n.show("second\nline", 11);
+  EXPECT_EQ(n.note(11), "second?line");
+  EXPECT_EQ(n.note(11 + engine::Notices::kNoteSeconds - 0.001), "second?line");
+  EXPECT_EQ(n.note(11 + engine::Notices::kNoteSeconds), "");
+  n.show(std::string(200, 'a'), 20);
+  EXPECT_EQ(n.note(20), std::string(engine::Notices::kMaxNoteChars - 3, 'a') + "...");
+  EXPECT_EQ(n.shown().size(), 3u);
+
+  EXPECT_EQ(n.flash_strength(5), 0.0f);
+  n.flash(5);
+  EXPECT_EQ(n.flash_strength(5), 1.0f);
+  EXPECT_NEAR(n.flash_strength(5 + engine::Notices::kFlashSeconds / 2), 0.5f, 1e-5);
+  EXPECT_EQ(n.flash_strength(5 + engine::Notices::kFlashSeconds), 0.0f);
 }
 
 }  // namespace

@@ -122,6 +122,31 @@ TEST_F(MixerTest, UndecodableClipIsLoggedOnceAndNothingPlays) {
   EXPECT_EQ(lines, 1);
 }
 
+// Decoded clips are held only while used: one neither sounding nor started
+// for 10 s is freed (a child playing level after level would otherwise keep
+// every spoken question), a looping one is kept however long ago it began,
+// and a freed one is decoded again when it plays next.
+TEST_F(MixerTest, ClipsUnusedForTenSecondsAreFreedAndDecodedAgainWhenPlayed) {
+  open_mixer();
+  scene(kSources);
+  auto& music = source("/Music");
+  auto& quiet = source("/Quiet");
+  const auto blip = e->assets().clip("sounds/blip.wav");
+  music.play();
+  quiet.play();  // the same clip as the music, and the blip over it
+  quiet.play_one_shot(blip);
+  EXPECT_EQ(mixer->decoded_clips(), 2u);
+  quiet.stop();
+  e->run_frames(590);  // 9.8 s
+  EXPECT_EQ(mixer->decoded_clips(), 2u);
+  e->run_frames(30);  // 10.3 s
+  EXPECT_EQ(mixer->decoded_clips(), 1u) << "the blip goes, the looping music stays";
+  EXPECT_TRUE(music.is_playing());
+  quiet.play_one_shot(blip);
+  EXPECT_EQ(mixer->decoded_clips(), 2u);
+  EXPECT_EQ(mixer->sounding(quiet).channels, 1);
+}
+
 TEST_F(MixerTest, NoSoundDeviceKeepsRecordedPlaybackAndSaysSoOnce) {
   const char* before = std::getenv("SDL_AUDIODRIVER");
   const std::string saved = before ? before : "";

@@ -7,6 +7,7 @@
 
 #include "app/boot.hpp"
 #include "platform/sdl/ad_overlay.hpp"
+#include "platform/sdl/notice_overlay.hpp"
 #include "platform/services/services.hpp"
 #include "sdl/sdl_world.hpp"
 
@@ -426,6 +427,27 @@ TEST_F(RenderTest, PicturesUploadOnceAndAgainOnlyWhenTheirPixelsChange) {
   EXPECT_TRUE(near(pixel(640, 360), kBlue));
 }
 
+// A bundled picture not drawn for 3 s (180 frames) leaves the cache, so the
+// pictures of a scene left behind do not pile up on the next one's; drawn
+// again, it is read from its file and uploaded again.
+TEST_F(RenderTest, BundledPicturesUndrawnForThreeSecondsAreReleased) {
+  scene(R"({"name": "S", "scale": [3, 3], "components": [{"type": "SpriteRenderer", "sprite": )" +
+        pic("red") + "}]}");
+  engine::SceneObject* s = e->find_path("/S");
+  render();
+  const std::uint64_t uploads = frame.stats().texture_uploads;
+  for (const auto& [undrawn, released] : {std::pair{180, false}, std::pair{181, true}}) {
+    s->set_active(false);
+    e->run_frames(undrawn);
+    render();
+    s->set_active(true);
+    render();
+    EXPECT_EQ(frame.stats().texture_uploads, uploads + (released ? 1 : 0))
+        << undrawn << " frames undrawn";
+    EXPECT_TRUE(near(pixel(640, 360), kRed));
+  }
+}
+
 // --- particles ------------------------------------------------------------------------
 
 TEST_F(RenderTest, ParticlesDrawDeterministicallyWhilePlaying) {
@@ -507,6 +529,28 @@ TEST_F(RenderTest, AdOverlayShowsTheBannerStripAndFullScreenAds) {
   e->step();
   render();
   EXPECT_TRUE(near(pixel(640, 360), kRed)) << "closed: the game shows again";
+}
+
+// --- the phone's note and the camera's flash --------------------------------------------
+
+TEST_F(RenderTest, NoteShowsOnItsBoxAndTheFlashFadesOverTheGame) {
+  scene(R"({"name": "S", "scale": [30, 30], "components": [{"type": "SpriteRenderer", "sprite": )" +
+        pic("red") + "}]}");
+  e->step();
+  const engine::Rect box = engine::notice_box(1280, 720);
+  const int edge_x = static_cast<int>(box.x + 4), mid_y = static_cast<int>(box.y + box.h / 2);
+  e->services().show_note("Photo saved: Zarnoth0.png");
+  e->services().camera_flash();
+  render();
+  EXPECT_TRUE(near(pixel(640, 100), {255, 217, 217}, 12)) << "the flash veils the game";
+  e->run_frames(20);  // a third of a second: the flash is gone, the note stays
+  render();
+  EXPECT_TRUE(near(pixel(640, 100), kRed)) << "the flash has faded";
+  EXPECT_TRUE(near(pixel(edge_x, mid_y), {53, 20, 27}, 15)) << "the note's dark box";
+  EXPECT_TRUE(near(pixel(edge_x, static_cast<int>(box.y - 3)), kRed)) << "only its box";
+  e->run_frames(180);
+  render();
+  EXPECT_TRUE(near(pixel(edge_x, mid_y), kRed)) << "the note is gone after 3 s";
 }
 
 }  // namespace

@@ -19,6 +19,10 @@
 #             the window's surface, no GL loaded). The clicks are at
 #             fixed pixels of the 1280x720 layout; the screenshots (xwd, as PNG)
 #             show whether each one landed. Needs xdotool and xwd (x11-apps).
+#             Besides the peak, each run reports the idle menu at the end: RSS,
+#             PSS (shared pages split among the processes that map them),
+#             anonymous memory, and how much of the RSS is the GL driver's
+#             libraries (Mesa, LLVM), which only the accelerated renderer loads.
 #
 # Environment: BUILD (default build-measure), OUT (default a fresh folder
 # under /tmp; screenshots, logs and the time reports stay there), HEAPTRACK=1
@@ -151,6 +155,34 @@ level_xy() {  # level number -> centre of its button on its page of the selectio
   echo $((167 + 135 * (i % 8))) $((187 + 122 * (i / 8)))
 }
 hwm() { sed -n 's/^VmHWM:\s*//p' "/proc/$1/status" 2>/dev/null; }
+# Where the memory is at this moment, in MiB: resident (RSS), proportional
+# (PSS: shared pages split among the processes that map them), anonymous
+# (heap, stacks: the program's and the driver's own data), and the part of
+# the RSS that is the GL driver's code and data (Mesa's libraries, LLVM).
+memory_now() {
+  local pid=$1
+  python3 - "$pid" <<'PY' 2>/dev/null || echo "(no /proc/$pid/smaps)"
+import re, sys
+pid = sys.argv[1]
+total = {"Rss": 0, "Pss": 0, "Anonymous": 0}
+driver = 0
+name = ""
+driver_lib = re.compile(r"libLLVM|_dri\.so|libgallium|libGLX_mesa|libglapi|libEGL_mesa|libz3")
+for line in open("/proc/%s/smaps" % pid):
+    head = re.match(r"^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$", line)
+    if head:
+        name = head.group(1)
+        continue
+    key, _, rest = line.partition(":")
+    if key in total:
+        kb = int(rest.split()[0])
+        total[key] += kb
+        if key == "Rss" and driver_lib.search(name):
+            driver += kb
+print("RSS %.1f, PSS %.1f, anonymous %.1f, GL driver libraries %.1f MiB"
+      % (total["Rss"] / 1024, total["Pss"] / 1024, total["Anonymous"] / 1024, driver / 1024))
+PY
+}
 
 run_window() {  # renderer (software | accelerated)
   local label=$1 dir=$OUT/window-$1
@@ -196,10 +228,14 @@ run_window() {  # renderer (software | accelerated)
   click 1210 68 2                 # its close box: the menu
   close_ad
   shot "$dir/shots/06-menu-again"
+  sleep 5                         # pictures not drawn for 3 s leave the renderer's cache
+  local at_end
+  at_end=$(memory_now "$game_pid")
   kill -TERM "$game_pid" 2>/dev/null || true
   wait "$time_pid" || true
   echo "window ($label): $(head -1 "$dir/log.txt")"
   echo "window ($label): peak RSS so far, by stage:$stages"
+  echo "window ($label): idle on the menu at the end: $at_end"
   report "window ($label)" "$dir/time.txt"
 }
 

@@ -246,12 +246,11 @@ class Level:
             comps.append(box)
         tap = p.get("tap")
         if tap:
-            if tap not in ("right", "wrong", "lose"):
-                raise LayoutError("%s: tap is right, wrong or lose, not %r" % (path, tap))
-            g = {"type": "GameplayController", "IsRight": tap == "right"}
-            if tap == "lose":
-                g["loseDialouge"] = "/Dialogs/Lose"
-            comps.append(g)
+            # One rule for every level: a wrong piece shows the cross and the
+            # buzzer and the child plays on; no piece opens a dialog of its own.
+            if tap not in ("right", "wrong"):
+                raise LayoutError("%s: tap is right or wrong, not %r" % (path, tap))
+            comps.append({"type": "GameplayController", "IsRight": tap == "right"})
         if p.get("rigid"):
             comps.append({"type": "RigidBody", "gravityScale": 0})
         children = []
@@ -598,8 +597,9 @@ def dialogs(ui_text):
             call("/HUD/Bar", "GamePlayManager.ClickPenalDown"),
             close(d + "/Pause")], (104, 109)),
     ], active=False)
-    # Child 1 holds two faces: "Oops" for a trap tapped (shown as the scene
-    # has it), "Cheer" after a video was declined (CloseVideoDialouge).
+    # Child 1 holds the two faces the manager switches between: "Cheer", shown
+    # after a video was declined (CloseVideoDialouge), and "Oops", which that
+    # call hides. No piece opens this dialog: a wrong tap only shows the cross.
     choice = lambda n, key, colour, icon, active: obj(n, None, None, [
         obj("Text", [0, 40], [text(words(ui_text[key]), 40)], size=[440, 150]),
         round_button("Ok", [0, -100], colour, icon, [close(d + "/Lose")], (104, 109))], active=active)

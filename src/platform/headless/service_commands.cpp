@@ -133,6 +133,19 @@ void device_gallery(Driver& d, const Words& w) {
   d.reply(json_list(services_of(d).gallery().files()));
 }
 
+// The note on screen now as a JSON string, or none; the flash: true while it shows.
+void device_note(Driver& d, const Words& w) {
+  need(w, 1, "device note");
+  const std::string& note = services_of(d).notices().note(d.engine().time().unscaledTime);
+  d.reply(note.empty() ? "none" : nlohmann::json(note).dump());
+}
+
+void device_flash(Driver& d, const Words& w) {
+  need(w, 1, "device flash");
+  const float f = services_of(d).notices().flash_strength(d.engine().time().unscaledTime);
+  d.reply(f > 0 ? "true" : "false");
+}
+
 void device_leaderboard(Driver& d, const Words& w) {
   need(w, 1, "device leaderboard");
   Leaderboard& board = services_of(d).leaderboard();
@@ -152,11 +165,17 @@ void device_sound_pool(Driver& d, const Words& w) {
 }
 
 constexpr Driver::Command kDevice[] = {
-    {"install", device_install},         {"remove", device_remove},
-    {"orientation", device_orientation}, {"screen", device_screen},
-    {"packages", device_packages},       {"urls", device_urls},
-    {"gallery", device_gallery},         {"leaderboard", device_leaderboard},
+    {"install", device_install},
+    {"remove", device_remove},
+    {"orientation", device_orientation},
+    {"screen", device_screen},
+    {"packages", device_packages},
+    {"urls", device_urls},
+    {"gallery", device_gallery},
+    {"leaderboard", device_leaderboard},
     {"sound-pool", device_sound_pool},
+    {"note", device_note},
+    {"flash", device_flash},
 };
 
 void ads(Driver& d, const Words& w) {
@@ -166,7 +185,7 @@ void ads(Driver& d, const Words& w) {
 void device(Driver& d, const Words& w) {
   dispatch("device", kDevice, d, w,
            "usage: device install|remove|orientation|screen|packages|urls|gallery|leaderboard|"
-           "sound-pool …");
+           "sound-pool|note|flash …");
 }
 
 constexpr Driver::Command kCommands[] = {{"ads", ads}, {"device", device}};

@@ -1,4 +1,4 @@
-// Drawing one frame: world, canvases, ad overlay. One piece (over the usual
+// Drawing one frame: world, canvases, ad overlay and notes. One piece (over the usual
 // size) because the three passes share the per-frame state (view, clip,
 // pixels per unit, the reused vertex buffers) and the draw order between
 // them; the caches live in render_caches.*, the overlay in ad_overlay.*.
@@ -18,6 +18,7 @@
 #include "platform/scene/assets.hpp"
 #include "platform/sdl/ad_overlay.hpp"
 #include "platform/sdl/frame_fingerprint.hpp"
+#include "platform/sdl/notice_overlay.hpp"
 #include "platform/sdl/render_caches.hpp"
 #include "platform/services/services.hpp"
 
@@ -478,6 +479,8 @@ struct FrameRenderer::Impl {
   void draw_ads() {
     OverlayCanvas canvas(*this);
     ads.draw(e->services().ads().overlay(), view.screen_w, view.screen_h, canvas);
+    draw_notices(e->services().notices(), e->time().unscaledTime, view.screen_w, view.screen_h,
+                 canvas);
   }
 
   // --- the frame ---------------------------------------------------------------

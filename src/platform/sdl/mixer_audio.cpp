@@ -39,8 +39,8 @@ MixerAudio::MixerAudio(Engine& e) : engine_(e), voices_(kInitialChannels) { chun
 
 MixerAudio::~MixerAudio() {
   Mix_HaltChannel(-1);
-  for (auto& [path, c] : chunks_)
-    if (c) Mix_FreeChunk(c);
+  for (auto& [path, d] : chunks_)
+    if (d.chunk) Mix_FreeChunk(d.chunk);
   Mix_CloseAudio();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -52,7 +52,10 @@ const char* MixerAudio::driver() const {
 }
 
 Mix_Chunk* MixerAudio::chunk(const AudioClip& clip) {
-  if (auto it = chunks_.find(clip.path); it != chunks_.end()) return it->second;
+  if (auto it = chunks_.find(clip.path); it != chunks_.end()) {
+    it->second.last_started = now_;
+    return it->second.chunk;
+  }
   Mix_Chunk* c = nullptr;
   const std::filesystem::path file = engine_.assets().file(clip.path);
   std::error_code ec;
@@ -61,8 +64,29 @@ Mix_Chunk* MixerAudio::chunk(const AudioClip& clip) {
     c = Mix_LoadWAV(file.c_str());
     if (!c) log().write("audio: sound cannot be decoded: " + clip.path + ": " + Mix_GetError());
   }
-  chunks_.emplace(clip.path, c);
+  chunks_.emplace(clip.path, Decoded{c, now_});
   return c;
+}
+
+size_t MixerAudio::decoded_clips() const {
+  size_t n = 0;
+  for (const auto& [path, d] : chunks_) n += d.chunk != nullptr;
+  return n;
+}
+
+void MixerAudio::release_idle_clips() {
+  for (auto it = chunks_.begin(); it != chunks_.end();) {
+    Mix_Chunk* c = it->second.chunk;
+    bool idle = c && now_ - it->second.last_started >= kIdleSecondsBeforeRelease;
+    for (int i = 0; idle && i < static_cast<int>(voices_.size()); ++i)
+      if (Mix_Playing(i) && Mix_GetChunk(i) == c) idle = false;
+    if (idle) {
+      Mix_FreeChunk(c);
+      it = chunks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 int MixerAudio::free_channel() {
@@ -145,7 +169,9 @@ void MixerAudio::set_listener_enabled(bool on) {
     if (voices_[static_cast<size_t>(i)].source) apply_volume(i);
 }
 
-void MixerAudio::update(double) {
+void MixerAudio::update(double unscaled_now) {
+  now_ = unscaled_now;
+  release_idle_clips();
   const Camera* cam = engine_.main_camera();
   set_listener_enabled(!cam || cam->listenerEnabled);
   for (int i = 0; i < static_cast<int>(voices_.size()); ++i)

@@ -1,8 +1,8 @@
 #pragma once
-// Sound through the mixer: clips decoded once per asset path, one mixer
-// channel per playing sound. A source's own clip plays on its "main" channel
-// (play() restarts it from the beginning); one-shots take extra channels and
-// play over it. is_playing() asks the mixer about the main channel.
+// Sound through the mixer: clips decoded once per asset path and kept while
+// they are used, one mixer channel per playing sound. A source's own clip plays on its "main"
+// channel (play() restarts it from the beginning); one-shots take extra channels and play over it.
+// is_playing() asks the mixer about the main channel.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -44,6 +44,15 @@ class MixerAudio : public AudioBackend {
   Sounding sounding(const AudioSource& src) const;
   const char* driver() const;
 
+  // A decoded clip takes 176 KB a second of sound at the device's format
+  // (a level's spoken question about half a megabyte); one neither sounding
+  // nor started for this long is freed, and decoded again (a millisecond or
+  // two) when it plays next, so playing level after level keeps only the
+  // clips in use. Unscaled seconds.
+  static constexpr double kIdleSecondsBeforeRelease = 10;
+  // Clips decoded and held now.
+  size_t decoded_clips() const;
+
  private:
   explicit MixerAudio(Engine& e);
   Mix_Chunk* chunk(const AudioClip& clip);
@@ -58,7 +67,13 @@ class MixerAudio : public AudioBackend {
   };
   Engine& engine_;
   std::vector<Voice> voices_;  // index = mixer channel
-  std::unordered_map<std::string, Mix_Chunk*> chunks_;
+  struct Decoded {
+    Mix_Chunk* chunk = nullptr;  // none: the clip cannot be decoded (logged once)
+    double last_started = 0;     // unscaled seconds
+  };
+  void release_idle_clips();
+  std::unordered_map<std::string, Decoded> chunks_;
+  double now_ = 0;  // unscaled seconds, as of the last update()
   bool listener_ = true;
 };
 

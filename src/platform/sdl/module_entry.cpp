@@ -5,6 +5,7 @@
 #include "platform/core/engine.hpp"
 #include "platform/sdl/desktop.hpp"
 #include "platform/sdl/software_frame.hpp"
+#include "platform/services/services.hpp"
 
 namespace engine {
 
@@ -39,6 +40,9 @@ std::unique_ptr<Backend> open_desktop(Engine& e, const WindowRequest& request, s
   opts.sound = request.sound;
   auto desktop = Desktop::open(e, opts, error);
   if (!desktop) return nullptr;
+  // A player at a desktop: web pages open in the browser (through the
+  // desktop's opener, never a shell); headless runs only record them.
+  e.services().urls().set_desktop(true);
   return std::make_unique<DesktopBackend>(e, std::move(desktop));
 }
 

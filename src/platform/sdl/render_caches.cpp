@@ -12,9 +12,13 @@ namespace engine {
 
 namespace {
 
-// A bundled picture not drawn for this many engine frames (10 s at 60 fps)
-// leaves the cache: it is read from its file again when a scene shows it.
-constexpr std::uint64_t kIdleFramesBeforeRelease = 600;
+// A bundled picture not drawn for this many engine frames (3 s at 60 fps)
+// leaves the cache: it is read from its file again when a scene shows it
+// (a 1280x720 background decodes in about 10 ms). Short, because a scene
+// change leaves the old scene's pictures undrawn: each background holds
+// 3.5 MiB (a wide one 10.5 MiB), and the next level's must not pile up on
+// the last one's when a child plays level after level.
+constexpr std::uint64_t kIdleFramesBeforeRelease = 180;
 
 }  // namespace
 

@@ -31,7 +31,7 @@ class PictureCache {
   PaintTexture* get(const std::shared_ptr<Texture>& tp, Assets& assets, std::uint64_t frame,
                     RenderStats& stats);
   // Drops entries whose texture is gone, and bundled pictures not drawn for
-  // ten seconds (they are read from their file again when shown).
+  // three seconds (they are read from their file again when shown).
   void sweep(std::uint64_t frame);
 
  private:

@@ -30,6 +30,7 @@ Services::Services(fs::path device_root, std::string package, fs::path assets_ro
       urls_(std::make_unique<UrlOpener>(sandbox_->root() / "opened-urls.txt")),
       gallery_(std::make_unique<Gallery>(*sandbox_)) {
   define_java_classes();
+  urls_->set_note([this](const std::string& text) { show_note(text); });
   if (Engine* e = Engine::current_or_null()) device_->apply_screen(e->screen());
 }
 
@@ -37,6 +38,16 @@ Services::~Services() {
   // Pending deliveries hold ad objects and callbacks into the services below.
   events_.clear();
 }
+
+namespace {
+double unscaled_now() {
+  Engine* e = Engine::current_or_null();
+  return e ? e->time().unscaledTime : 0.0;
+}
+}  // namespace
+
+void Services::show_note(std::string_view text) { notices_.show(text, unscaled_now()); }
+void Services::camera_flash() { notices_.flash(unscaled_now()); }
 
 void Services::pump() {
   downloads_->pump();

@@ -9,6 +9,7 @@
 #include "platform/services/gallery.hpp"
 #include "platform/services/java.hpp"
 #include "platform/services/leaderboard.hpp"
+#include "platform/services/notices.hpp"
 #include "platform/services/sandbox.hpp"
 #include "platform/services/urls.hpp"
 
@@ -32,10 +33,16 @@ class Services {
   JavaBridge& java() { return *java_; }
   UrlOpener& urls() { return *urls_; }
   Gallery& gallery() { return *gallery_; }
+  Notices& notices() { return notices_; }
   const SoundPoolState& sound_pool() const { return sound_pool_; }
 
   // Opens a store page or web address (see UrlOpener); false when refused.
   bool open_url(std::string_view url) { return urls_->open_url(url); }
+
+  // A note for the player over the game, and the camera's flash (Notices),
+  // at the engine's unscaled time now.
+  void show_note(std::string_view text);
+  void camera_flash();
 
   // Once per frame on the main thread: delivers finished downloads, ad events
   // and service callbacks, and runs the ad overlay's countdown.
@@ -56,6 +63,7 @@ class Services {
   std::unique_ptr<UrlOpener> urls_;
   std::unique_ptr<Gallery> gallery_;
   SoundPoolState sound_pool_;
+  Notices notices_;
 };
 
 // A process-wide shorthand for scripts: engine::world().services().open_url(url).

@@ -70,17 +70,23 @@ bool UrlOpener::open_url(std::string_view url) {
       std::string(kind == Kind::StorePage ? "url: opened store page " : "url: opened web page ") +
       u);
   storage::append_to_file(file_, u + '\n', "url");  // logs its own line on failure
-  if (desktop_ && kind == Kind::Web) {
+  if (kind == Kind::StorePage) {
+    say("Store page (opens on a phone): " + u);
+    return true;
+  }
+  bool handed = false;
+  if (desktop_) {
     if (safe_for_desktop(u)) {
-      hand_to_desktop(u);
+      handed = hand_to_desktop(u);
     } else {
       log().write("url: not handed to the desktop (unusual characters): " + u);
     }
   }
+  say(handed ? "Opening in your browser: " + u : "Web page (not opened here): " + u);
   return true;
 }
 
-void UrlOpener::hand_to_desktop(const std::string& url) {
+bool UrlOpener::hand_to_desktop(const std::string& url) {
   reap(false);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -95,10 +101,11 @@ void UrlOpener::hand_to_desktop(const std::string& url) {
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     log().write("url: cannot start " + prog + ": " + std::strerror(rc));
-    return;
+    return false;
   }
   children_.push_back(pid);
   log().write("url: handed to " + prog);
+  return true;
 }
 
 void UrlOpener::reap(bool block) {

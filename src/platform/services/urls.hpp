@@ -4,10 +4,13 @@
 // <sandbox>/opened-urls.txt; anything else is refused with a log line. On the
 // desktop (the window backend calls set_desktop(true)) a web address may also
 // be handed to the desktop's opener program as one argv element, started
-// directly (posix_spawnp), never through a shell.
+// directly (posix_spawnp), never through a shell. Every accepted address
+// also gets a short note for the player (Notices): the browser opens it, or
+// where it would go on a phone.
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +33,8 @@ class UrlOpener {
   bool desktop() const { return desktop_; }
   // The opener program, looked up on PATH when it has no slash ("xdg-open").
   void set_opener(std::string program) { opener_ = std::move(program); }
+  // Where the player's note goes (Services posts it on screen); none: no note.
+  void set_note(std::function<void(const std::string&)> note) { note_ = std::move(note); }
   // Reaps finished opener processes; with `block`, waits for all of them.
   void reap(bool block = false);
 
@@ -40,12 +45,17 @@ class UrlOpener {
   static bool safe_for_desktop(std::string_view url);
 
  private:
-  void hand_to_desktop(const std::string& url);
+  // True when the opener program started.
+  bool hand_to_desktop(const std::string& url);
+  void say(const std::string& text) const {
+    if (note_) note_(text);
+  }
   std::filesystem::path file_;
   std::vector<std::string> opened_;
   bool desktop_ = false;
   std::string opener_ = "xdg-open";
   std::vector<pid_t> children_;
+  std::function<void(const std::string&)> note_;
 };
 
 }  // namespace engine
