@@ -9,7 +9,10 @@
 // reading the configs, the preference writes and decoding the 20 pictures
 // (the bundled catalogue's 128x128 icons and 640x360 pictures). Each side
 // starts with no open connection: a fresh engine (made outside the timed
-// part) and a fresh curl handle per iteration.
+// part) and a fresh curl handle per iteration. The sides are compared on a
+// shared machine, so run them interleaved:
+//   bench_promo_chain --benchmark_filter=Sequential --benchmark_repetitions=10
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -37,8 +40,8 @@
 #include "app/promo_check.hpp"
 #include "loopback_server.hpp"
 #include "platform/api.hpp"
-#include "platform/image/decode.hpp"
 #include "platform/core/texture.hpp"
+#include "platform/image/decode.hpp"
 #include "platform/net/download.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "promotion/cross_promotion.hpp"

@@ -55,7 +55,7 @@ void AdManager::start() {
     if (AdManager* m = self.get()) m->HandleRewardBasedVideoRewarded();
   };
 
-  if (engine::prefs().get_int("removeAds") <= 0) {
+  if (keys::remove_ads.get() <= 0) {
     RequestBanner();
     RequestInterstitial();
   }
@@ -100,7 +100,7 @@ bool AdManager::IsRewardLoaded() {
 }
 
 void AdManager::ShowInterstitial() {
-  if (engine::prefs().get_int("removeAds") > 0) return;
+  if (keys::remove_ads.get() > 0) return;
   if (interstitial && interstitial->is_loaded()) {
     interstitial->show();
     RequestInterstitial();

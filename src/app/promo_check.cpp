@@ -17,6 +17,7 @@
 #include "platform/scene/scene_file.hpp"
 #include "promotion/cross_promotion.hpp"
 #include "promotion/get_splash_link.hpp"
+#include "state/pref_keys.hpp"
 
 namespace app {
 
@@ -302,13 +303,11 @@ void print_catalogue(std::ostream& out) {
       out << "  no picture";
     out << "\n";
   }
-  auto& p = engine::prefs();
   out << "  more-games menu icon released: "
       << (game::GetSplashLink::moreGameDownloadingCcomplete ? "yes" : "no") << "\n";
   out << "  custom interstitial before the SDK one (CPF): "
-      << (p.get_string("CPF") == "true" ? "yes" : "no")
-      << ", rotation repeats (Repeat): " << (p.get_string("Repeat") == "true" ? "yes" : "no")
-      << "\n";
+      << (game::keys::cross_promo_first.is_true() ? "yes" : "no") << ", rotation repeats (Repeat): "
+      << (game::keys::repeat_interstitials.is_true() ? "yes" : "no") << "\n";
 }
 
 }  // namespace

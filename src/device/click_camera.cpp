@@ -4,6 +4,7 @@
 
 #include "input/utility.hpp"
 #include "state/counters.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game {
 
@@ -35,12 +36,11 @@ bool capture_screenshot(const std::string& relative) {
 void ClickCamera::start() {
   playerActivityContext = engine::JavaClass(engine::kPlayerClass).get_static("currentActivity");
   gallery = engine::java_new("com.qelt.galleryupdate.GalleryUpdate");
-  auto& prefs = engine::prefs();
-  if (prefs.has_key("ScreenShot")) {
-    screenShotNumber = prefs.get_int("ScreenShot");
+  if (keys::screenshot_number.stored()) {
+    screenShotNumber = keys::screenshot_number.get();
   } else {
-    prefs.set_int("ScreenShot", screenShotNumber);
-    prefs.save();
+    keys::screenshot_number.set(screenShotNumber);
+    engine::prefs().save();
   }
   CreateFolder();
 }
@@ -79,8 +79,8 @@ void ClickCamera::TakeShot() {
   }
   start_routine(GalleryUpdateRoutine(ssName), "GalleryUpdateRoutine");
   // At the int limit the number stays (the last name is reused) rather than wrapping.
-  screenShotNumber = add_within_limits("ScreenShot", screenShotNumber, 1);
-  engine::prefs().set_int("ScreenShot", screenShotNumber);
+  screenShotNumber = add_within_limits(keys::screenshot_number.key, screenShotNumber, 1);
+  keys::screenshot_number.set(screenShotNumber);
   engine::prefs().save();
 }
 

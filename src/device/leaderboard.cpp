@@ -2,6 +2,7 @@
 
 #include "platform/services/java.hpp"
 #include "platform/services/leaderboard.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game {
 
@@ -19,7 +20,7 @@ void PSActivate::start() {
 }
 
 void ShowLeaderBoard::on_enable() {
-  temp2 = engine::prefs().get_int("BestScore", 0);
+  temp2 = keys::best_score.get(0);
   if (!board().is_authenticated()) return;
   board().report_score(static_cast<std::int64_t>(temp2), id2, [](bool) {});
 }

@@ -2,6 +2,7 @@
 
 #include "level/level_support.hpp"
 #include "state/app_state.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game {
 
@@ -17,7 +18,7 @@ engine::Canvas* DialogCheck::root_canvas() const {
 
 void DialogCheck::on_enable() {
   if (auto* sound = get<engine::AudioSource>()) {
-    sound->volume = engine::prefs().get_float("soundValue");
+    sound->volume = keys::dialog_volume.get();
     sound->play();
   }
   if (completeDialouge) light_stars();

@@ -5,6 +5,7 @@
 #include "level/type_writer_effect.hpp"
 #include "state/app_state.hpp"
 #include "state/counters.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game {
 
@@ -118,8 +119,9 @@ void GamePlayManager::MoveNext() {
   GameManager::ResetSetting();
   const int n = Levels->child_count();
   AppController::levelNum = AppController::levelNum < n - 1 ? AppController::levelNum + 1 : 0;
-  const std::string key = std::to_string(AppController::levelNum + 1);
-  if (engine::prefs().get_int(key) != 1) engine::prefs().set_int(key, 1);
+  const std::string name = keys::level_name(AppController::levelNum);
+  const IntPref unlocked = keys::level(name);
+  if (unlocked.get() != 1) unlocked.set(1);
   start_routine(change_scene("", ChangeAd::Always), "change_scene");
 }
 

@@ -71,7 +71,7 @@ void VoiceOver::Say(const std::vector<std::string>& lines, const void* owner) {
   if (!AppController::isSound) return;
   for (const std::string& line : lines) {
     const std::string clip = ClipFor(line);
-    if (engine::ClipRef c = engine().find_clip(clip)) {
+    if (engine::ClipRef c = engine::world().find_clip(clip)) {
       engine::log().write("voice: \"" + Normalise(line) + "\" (" + clip + ")");
       queue_.push_back(std::move(c));
     } else {

@@ -1,11 +1,12 @@
 #include "navigation/accept_consent_btn.hpp"
 
+#include "state/pref_keys.hpp"
+
 namespace game {
 
 void AcceptConsentBtn::ClickMeBtnEvent() {
-  auto& prefs = engine::prefs();
   if (isAcceptBtn) {
-    prefs.set_int("Accepted", 1);
+    keys::consent_accepted.set(1);
     engine::world().load_scene("P-Splash");
   } else if (isLink) {
     if (privacyPolicyUrl.empty()) {
@@ -15,7 +16,7 @@ void AcceptConsentBtn::ClickMeBtnEvent() {
     }
     engine::world().services().open_url(privacyPolicyUrl);
   } else {
-    prefs.set_int("Accepted", 0);
+    keys::consent_accepted.set(0);
     engine::world().quit();
   }
 }

@@ -1,17 +1,17 @@
 #include "navigation/potrait_kro_screneko.hpp"
 
 #include "navigation/aspect_ratio.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game {
 
 void PotraitKroScreneko::on_enable() {
-  auto& prefs = engine::prefs();
-  if (!prefs.has_key("stime")) {
-    prefs.set_int("stime", 1);
-    prefs.save();  // the first start must be on disk even if the app dies now
+  if (!keys::first_start.stored()) {
+    keys::first_start.set(1);
+    engine::prefs().save();  // the first start must be on disk even if the app dies now
   }
   if (isConsent) {
-    if (prefs.get_int("Accepted") != 0) {
+    if (keys::consent_accepted.get() != 0) {
       consentObj->set_active(false);
       consentNext->set_active(true);
       invoke_later("test", 1.0f);

@@ -34,7 +34,7 @@ void SelectionController::play_click() {
 void SelectionController::Click() {
   engine::SceneObject* b = pressed_button("Click");
   if (!b) return;
-  if (engine::prefs().get_int(b->name) > 0) {
+  if (keys::level(b->name).get() > 0) {
     AppController::levelNum = b->sibling_index();
     play_click();
     start_routine(load1("gameplay"), "load1");
@@ -53,7 +53,6 @@ void SelectionController::UnlockLevel(engine::Ref<engine::SceneObject> VideoDial
                         " has no grandparent (the buy dialog)");
     return;
   }
-  auto& prefs = engine::prefs();
   const int coins = keys::coins.get();
   if (coins < kLevelPrice) {
     VideoDialouge->set_active(true);
@@ -61,7 +60,7 @@ void SelectionController::UnlockLevel(engine::Ref<engine::SceneObject> VideoDial
     return;
   }
   engine::SceneObject& level = *AppController::UnlockObject;
-  prefs.set_int(level.name, 1);
+  keys::level(level.name).set(1);
   level.child(0).set_active(false);
   dialog->set_active(false);
   keys::coins.set(coins - kLevelPrice);

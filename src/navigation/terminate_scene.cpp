@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "state/app_state.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game {
 
@@ -126,7 +127,7 @@ void TerminateScene::EscapeButton() {
   if (isMainMenu) {
     showDialogOnEscape = true;
     isRatus = !isRatus;
-    EscapeDialog = engine::prefs().get_int("RateUs") == 0 ? rateUsDialog : quitdialog;
+    EscapeDialog = keys::rate_us_done.get() == 0 ? rateUsDialog : quitdialog;
   }
   EscapeActiveDialog(EscapeDialog);
 }

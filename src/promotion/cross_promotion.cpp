@@ -3,6 +3,7 @@
 #include "ads/ad_manager.hpp"
 #include "promotion/get_splash_link.hpp"
 #include "state/app_state.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game {
 
@@ -21,8 +22,6 @@ void enable_main_listener() {
   // A scene without a main camera has no listener to switch back on.
   if (auto* cam = engine::world().main_camera()) cam->listenerEnabled = true;
 }
-
-bool pref_is_true(const char* key) { return engine::prefs().get_string(key) == "true"; }
 
 }  // namespace
 
@@ -67,7 +66,7 @@ void CrossPromotion::update() {
 void CrossPromotion::RequestInterstitial() {
   if (totalInterstitialLinks <= 0) return;
   if (linkNumber == totalInterstitialLinks) {
-    if (!pref_is_true("Repeat")) {
+    if (!keys::repeat_interstitials.is_true()) {
       engine::log().write("Repeat is offf");
       totalInterstitialLinks = 0;
       engine::log().write("Function is no called");
@@ -132,7 +131,7 @@ bool CrossPromotion::InterstitialIsLoaded() { return LoadedInst != nullptr; }
 bool CrossPromotion::InterstitialShowing() { return InterstitialShowed; }
 
 void CrossPromotion::ShowInterstitial() {
-  if (pref_is_true("CPF")) {
+  if (keys::cross_promo_first.is_true()) {
     if (InterstitialIsLoaded()) {
       ShowCustomInterstitial();
       return;
@@ -203,8 +202,7 @@ void CrossPromotion::HideInterstitial() { object().child(2).set_active(false); }
 void CrossPromotion::HideBanner() { object().child(1).set_active(false); }
 
 void CrossPromotion::ShowRateUsDB() {
-  if (engine::prefs().get_int("ShowRateUS") == 1 && engine::prefs().get_int("Rated") == 0)
-    rateUsDB->set_active(true);
+  if (keys::show_rate_us.get() == 1 && keys::rated.get() == 0) rateUsDB->set_active(true);
 }
 
 void CrossPromotion::CloseRateUsDB() { rateUsDB->set_active(false); }

@@ -6,6 +6,7 @@
 
 #include "platform/image/decode.hpp"
 #include "promotion/cross_promotion.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game {
 
@@ -91,9 +92,9 @@ std::string GetSplashLink::lookup(PromoStep step, const std::string& key) {
   throw StepError(std::string("Promotion ") + config_name(step) + " has no key \"" + key + "\"");
 }
 
-void GetSplashLink::store(const std::string& key, const std::string& value) {
+void GetSplashLink::store(std::string_view key, const std::string& value) {
   engine::prefs().set_string(key, value);
-  if (trace) trace->stored(key, value);
+  if (trace) trace->stored(std::string(key), value);
 }
 
 int GetSplashLink::read_count(PromoStep step, const std::string& pref_key) {
@@ -149,7 +150,7 @@ void GetSplashLink::awake() {
   CrossPromotion::moreGameLinks.clear();
   engine::world().keep_across_scenes(object());
   getSplashLink = this;
-  if (engine::prefs().get_int("FullGame") == 0 && engine::prefs().get_int("RemoveAds") == 0) {
+  if (keys::full_game.get() == 0 && keys::promo_remove_ads.get() == 0) {
     start_routine(portLandCheck(mainPlistUrl), "portLandCheck");
   } else {
     engine::log().write("Promotion configs not fetched: FullGame or RemoveAds is set");
@@ -168,16 +169,16 @@ engine::Routine GetSplashLink::portLandCheck(std::string url) {
   if (!read_config(PromoStep::RootConfig)) co_return;
   try {
     engine::log().write("Interstial Custom Awake " + www->text());
-    store("InterstitialLink", lookup(PromoStep::RootConfig, InterstitialLinks));
-    engine::log().write("InterstitialLink: " + engine::prefs().get_string("InterstitialLink"));
+    store(keys::interstitial_link.key, lookup(PromoStep::RootConfig, InterstitialLinks));
+    engine::log().write("InterstitialLink: " + keys::interstitial_link.get());
     const std::string icons = lookup(PromoStep::RootConfig, "IconLinks");
     engine::log().write("IconLinks: " + icons);
-    store("IconLinks", icons);
+    store(keys::icon_links.key, icons);
   } catch (const StepError& e) {
     end_chain(false, e.what());
     co_return;
   }
-  start_routine(GetMoreGameUrl(engine::prefs().get_string("IconLinks")), "GetMoreGameUrl");
+  start_routine(GetMoreGameUrl(keys::icon_links.get()), "GetMoreGameUrl");
 }
 
 // --- the more-games config and the icon walk ------------------------------------------
@@ -230,8 +231,7 @@ void GetSplashLink::ReadMoreGamesLink() {
 }
 
 void GetSplashLink::start_interstitial_config() {
-  start_routine(GetInterstitialUrl(engine::prefs().get_string("InterstitialLink")),
-                "GetInterstitialUrl");
+  start_routine(GetInterstitialUrl(keys::interstitial_link.get()), "GetInterstitialUrl");
 }
 
 void GetSplashLink::CheckMoreImageToLoadOrNot() {

@@ -22,6 +22,7 @@
 #include "platform/api.hpp"
 #include "platform/net/download.hpp"
 #include "promotion/plist_reader.hpp"
+#include "state/pref_keys.hpp"
 
 namespace game {
 
@@ -60,13 +61,14 @@ class GetSplashLink : public engine::Script {
   std::string InterstitialLinks = "InterstitialLinks";
   std::string NumberOfGames = "NumberOfGames";
   std::string IntCrossPromoFirst = "IntCrossPromoFirst";
-  std::string Repeat = "Repeat";
+  std::string Repeat{keys::repeat_interstitials.key};  // the config's key and the preference's
   std::string PortIntImage = "PortIntImage";
   std::string landIntImage = "landIntImage";
   std::string IconImage = "IconImage";
-  std::string CPF = "CPF";
-  std::string NOIG = "NumberOfInterstitialGamesVar";
-  std::string NOMG = "NumberOfMoreGamesVar";
+  // The preference keys the chain stores the interstitial flag and the counts under.
+  std::string CPF{keys::cross_promo_first.key};
+  std::string NOIG{keys::interstitial_games.key};
+  std::string NOMG{keys::more_games.key};
   std::string PutYourMenuName = "01 Meniu";
   // Decoded memory (4 bytes a pixel) that all promotion pictures and icons
   // together may hold, in MiB. Each picture alone is limited to 4096x4096
@@ -114,7 +116,7 @@ class GetSplashLink : public engine::Script {
   bool read_config(PromoStep step);
   // The value of `key` in ratingDictionary; throws a logged-once error when absent.
   std::string lookup(PromoStep step, const std::string& key);
-  void store(const std::string& key, const std::string& value);
+  void store(std::string_view key, const std::string& value);
   int read_count(PromoStep step, const std::string& pref_key);
   engine::SpriteRef make_picture(PromoStep step, int number, const engine::Download& dl,
                                  std::shared_ptr<engine::Texture> texture);

@@ -1,5 +1,7 @@
 #include "state/app_state.hpp"
 
+#include "state/pref_keys.hpp"
+
 namespace game {
 
 using engine::ClassBuilder;
@@ -40,12 +42,11 @@ void GameManager::describe(ClassBuilder<GameManager>& c) {
 }
 
 void PrefController::start() {
-  auto& prefs = engine::prefs();
-  const std::string& key = object().name;
+  const IntPref unlocked = keys::level(object().name);
   if (IsUnlocked) {
-    prefs.set_int(key, 1);
+    unlocked.set(1);
     object().child(0).set_active(false);
-  } else if (prefs.get_int(key) > 0) {
+  } else if (unlocked.get() > 0) {
     object().child(0).set_active(false);
   }
 }

@@ -182,11 +182,15 @@ TEST_F(DownloadTest, EveryTransferEndsDoneWithItsOutcome) {
        0,
        std::string()},
   };
+  // One downloader for the whole table: each transfer after the first runs
+  // on the handle the one before it left, however that one ended, so nothing
+  // of a transfer (its limits, its redirects, its failure) may carry over.
+  Downloader dl(assets_, test_limits());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DownloadLimits limits = test_limits();
     if (c.tighten) c.tighten(limits);
-    Downloader dl(assets_, limits);
+    dl.set_limits(limits);
     const std::string url = c.url(http_, assets_);
     const std::size_t mark = engine::log().lines().size();
     auto d = fetch(dl, url);

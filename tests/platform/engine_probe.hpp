@@ -60,7 +60,7 @@ class Probe : public engine::Script {
   void on_release() override { hook("release"); }
   void on_disable() override {
     hook("disable");
-    if (destroyOtherOnDisable && other) engine().destroy(*other);
+    if (destroyOtherOnDisable && other) engine::world().destroy(*other);
   }
   void on_destroy() override { hook("destroy"); }
 
@@ -78,16 +78,16 @@ class Probe : public engine::Script {
   // Next frame, this routine starts `n` more, each waiting one frame.
   bool Fan(int n) { return start_routine(fan(n), "Fan"); }
   void Stop() { stop_routines(); }
-  void Keep() { engine().keep_across_scenes(object()); }
-  void Load(std::string scene) { engine().load_scene(scene); }
-  void LoadIndex(int index) { engine().load_scene(index); }
-  void DestroyIn(float seconds) { engine().destroy(object(), seconds); }
-  void DestroyOther(float seconds) { engine().destroy(*other, seconds); }
+  void Keep() { engine::world().keep_across_scenes(object()); }
+  void Load(std::string scene) { engine::world().load_scene(scene); }
+  void LoadIndex(int index) { engine::world().load_scene(index); }
+  void DestroyIn(float seconds) { engine::world().destroy(object(), seconds); }
+  void DestroyOther(float seconds) { engine::world().destroy(*other, seconds); }
   void SetEnabled(bool on) { set_enabled(on); }
   std::string Spawn(float lifetime) {
-    engine::SceneObject* copy = engine().instantiate(spawn, {1, 2, 0});
+    engine::SceneObject* copy = engine::world().instantiate(spawn, {1, 2, 0});
     if (!copy) return "none";
-    if (lifetime > 0) engine().destroy(*copy, lifetime);
+    if (lifetime > 0) engine::world().destroy(*copy, lifetime);
     return copy->path();
   }
 
@@ -113,10 +113,10 @@ class Probe : public engine::Script {
     record("fanned");
   }
   engine::Routine wait_load(std::string scene) {
-    auto load = engine().load_scene(scene);
+    auto load = engine::world().load_scene(scene);
     record("loading " + scene);
     co_await engine::wait_done(load);
-    record("loaded " + engine().scene_name());
+    record("loaded " + engine::world().scene_name());
   }
 
   static std::vector<std::string> take() { return std::exchange(events, {}); }

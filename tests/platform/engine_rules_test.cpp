@@ -13,7 +13,7 @@ class Maker : public engine::Script {
  public:
   std::string makeIn;  // "disable" or "destroy"
   void make() {
-    engine::SceneObject& o = engine().create_object("Made");
+    engine::SceneObject& o = engine::world().create_object("Made");
     o.add<Probe>();
   }
   void on_disable() override {
@@ -32,8 +32,8 @@ class Looker : public engine::Script {
   std::string find;  // a name for find()
   std::string path;  // a path for find_path()
   void awake() override {
-    engine::SceneObject* f = engine().find(find);
-    engine::SceneObject* p = engine().find_path(path);
+    engine::SceneObject* f = engine::world().find(find);
+    engine::SceneObject* p = engine::world().find_path(path);
     const bool child_active =
         !object().children().empty() && object().children().front()->active_in_hierarchy();
     seen.push_back(std::string(f && !f->surviving() ? "found" : "missed") + " " +

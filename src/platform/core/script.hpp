@@ -30,7 +30,6 @@ class Script : public Component {
 
   void set_enabled(bool on) override;
 
-  Engine& engine() const { return object().engine(); }
   const Transform& transform() const { return object().transform(); }
   template <class T>
   T* get() const {

@@ -154,26 +154,16 @@ std::string refusal(std::string_view url, bool& is_file) {
                         : "refused: scheme \"" + scheme + "\" is not allowed";
 }
 
-}  // namespace net_rules
-
-void Downloader::set_limits(DownloadLimits l) {
-  const DownloadLimits defaults;
-  auto fix = [](long& value, long fallback, const char* name) {
-    log().write(std::string("downloads: ") + name + " " + std::to_string(value) +
-                " would lift the limit; using " + std::to_string(fallback));
-    value = fallback;
-  };
-  if (l.connect_timeout_ms <= 0)
-    fix(l.connect_timeout_ms, defaults.connect_timeout_ms, "connect_timeout_ms");
-  if (l.total_timeout_ms <= 0)
-    fix(l.total_timeout_ms, defaults.total_timeout_ms, "total_timeout_ms");
-  if (l.max_redirects < 0) fix(l.max_redirects, defaults.max_redirects, "max_redirects");
-  // A negative low-speed setting just switches that check off; the total
-  // time-out still bounds the transfer.
-  l.low_speed_bytes = std::max(0L, l.low_speed_bytes);
-  l.low_speed_seconds = std::max(0L, l.low_speed_seconds);
-  limits_ = l;
+std::filesystem::path assets_folder(const std::filesystem::path& root) {
+  std::error_code ec;
+  auto folder = std::filesystem::canonical(root, ec);
+  if (!ec && std::filesystem::is_directory(folder, ec)) return folder;
+  log().write("downloads: assets folder " + root.string() +
+              " not found; file: addresses will be refused");
+  return {};
 }
+
+}  // namespace net_rules
 
 std::string Download::text() const { return utf8_text(bytes_); }
 

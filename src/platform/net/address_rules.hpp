@@ -27,6 +27,9 @@ std::string refusal(std::string_view url, bool& is_file);
 std::optional<std::filesystem::path> resolve_asset(std::string_view url,
                                                    const std::filesystem::path& assets,
                                                    std::string& error);
+// The canonical assets folder that file: addresses may reach; empty, with
+// one log line, when `root` is no folder (every file: address is refused then).
+std::filesystem::path assets_folder(const std::filesystem::path& root);
 // Reads a resolved asset into `body`, or sets `error` (missing, unreadable, over `max_body`).
 void read_asset(const std::filesystem::path& path, std::size_t max_body,
                 std::vector<std::uint8_t>& body, std::string& error);

@@ -27,6 +27,7 @@ bool load(CurlApi& api, std::string& error) {
                   bind(lib, "curl_easy_setopt", api.easy_setopt) &&
                   bind(lib, "curl_easy_getinfo", api.easy_getinfo) &&
                   bind(lib, "curl_easy_cleanup", api.easy_cleanup) &&
+                  bind(lib, "curl_easy_reset", api.easy_reset) &&
                   bind(lib, "curl_easy_strerror", api.easy_strerror) &&
                   bind(lib, "curl_multi_init", api.multi_init) &&
                   bind(lib, "curl_multi_cleanup", api.multi_cleanup) &&

@@ -104,15 +104,30 @@ class Downloader {
   bool wait_finished_for_tests(std::chrono::milliseconds timeout);
 
  private:
+  // A request on its way to its handle (download_job.hpp); each transport's
+  // Job extends it with its transfer's state.
+  struct Result;
   struct Job;
   struct Worker;
+  using Results = std::vector<std::unique_ptr<Result>>;
 
-  void deliver(Job& job, bool log_failure);
-  // Waits until every request handed to the worker has finished there (not
-  // yet delivered); false at the deadline.
-  bool wait_finished_until(std::chrono::steady_clock::time_point deadline);
-  // Loads libcurl and starts the worker thread (the first http(s) request);
-  // false, with worker_error_ set, when libcurl cannot be loaded.
+  // Shared by the transports (download_common.cpp).
+  // Makes `job`'s handle, takes the limits in force and checks the address.
+  // False when the job is settled already (a refused address, a bundled
+  // file read at once) and belongs in ready_; true when the transport must
+  // fetch it.
+  bool open(Result& job, std::string url);
+  void deliver(Result& job, bool log_failure);
+  void deliver_all(Results& jobs, bool log_failure);
+
+  // Each transport's.
+  // A settled pump()'s wait for the transfers started before it.
+  void settle();
+  // Moves the jobs the transport has finished into `into` (empty).
+  void take_finished(Results& into);
+  // The host's: loads libcurl and starts the worker thread (the first
+  // http(s) request); false, with worker_error_ set, when libcurl cannot be
+  // loaded.
   bool start_worker();
 
   DownloadLimits limits_;
@@ -121,9 +136,8 @@ class Downloader {
   std::size_t pending_ = 0;       // requests handed out and not yet reported by pump()
   std::filesystem::path assets_;  // canonical; empty when the folder is missing
   std::string worker_error_;      // why the worker could not start, once it failed
-  // Refused or read (file:) in get(), reported by pump().
-  std::vector<std::unique_ptr<Job>> ready_;
-  std::vector<std::unique_ptr<Job>> delivering_;  // pump()'s scratch list, keeps its capacity
+  Results ready_;                 // refused or read (file:) in get(), reported by pump()
+  Results delivering_;            // pump()'s scratch list, keeps its capacity
   std::unique_ptr<Worker> worker_;
 };
 

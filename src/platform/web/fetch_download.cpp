@@ -2,7 +2,7 @@
 // page's fetch (emscripten's XHR-based fetch, asynchronous, on the main
 // thread), file: addresses read from the bundled assets in the page's file
 // system. Results are queued by the browser's callbacks and delivered by
-// pump(), as on the host.
+// pump() (net/download_common.cpp), as on the host.
 //
 // Limits the browser lets a page set: the total time-out (XHR timeout) and
 // the body size (checked on each progress event, the transfer is aborted past
@@ -20,6 +20,7 @@
 #include "platform/core/log.hpp"
 #include "platform/net/address_rules.hpp"
 #include "platform/net/download.hpp"
+#include "platform/net/download_job.hpp"
 
 // EM_ASM names its arguments $0, $1, ...
 #pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
@@ -48,14 +49,7 @@ void abort_and_close(emscripten_fetch_t* f) {
 }
 }  // namespace
 
-struct Downloader::Job {
-  std::shared_ptr<Download> target;
-  std::string url;
-  DownloadLimits limits;
-  bool is_file = false;
-  std::vector<std::uint8_t> body;
-  std::string error;
-  long status = 0;
+struct Downloader::Job : Result {
   Downloader* owner = nullptr;
   emscripten_fetch_t* fetch = nullptr;
   bool over_limit = false;
@@ -63,8 +57,8 @@ struct Downloader::Job {
 };
 
 struct Downloader::Worker {
-  std::vector<std::unique_ptr<Job>> active;    // fetches in flight
-  std::vector<std::unique_ptr<Job>> finished;  // waiting for pump()
+  std::vector<std::unique_ptr<Job>> active;  // fetches in flight
+  Results finished;                          // waiting for pump()
 
   void finish(Job* job) {
     auto it = std::find_if(active.begin(), active.end(), [job](auto& j) { return j.get() == job; });
@@ -76,15 +70,8 @@ struct Downloader::Worker {
 
 Downloader::Downloader(std::filesystem::path assets_root, DownloadLimits limits) {
   set_limits(limits);
+  assets_ = assets_folder(assets_root);
   worker_ = std::make_unique<Worker>();
-  std::error_code ec;
-  auto root = std::filesystem::canonical(assets_root, ec);
-  if (!ec && std::filesystem::is_directory(root, ec)) {
-    assets_ = root;
-  } else {
-    log().write("downloads: assets folder " + assets_root.string() +
-                " not found; file: addresses will be refused");
-  }
 }
 
 Downloader::~Downloader() {
@@ -93,25 +80,16 @@ Downloader::~Downloader() {
     job->error = "cancelled: downloader shut down";
     deliver(*job, false);
   }
-  for (auto& job : ready_) deliver(*job, false);
-  for (auto& job : worker_->finished) deliver(*job, false);
+  deliver_all(ready_, false);
+  deliver_all(worker_->finished, false);
 }
 
 std::shared_ptr<Download> Downloader::get(std::string url) {
   auto job = std::make_unique<Job>();
-  job->target = std::shared_ptr<Download>(new Download(url));
-  job->url = std::move(url);
-  job->limits = limits_;
   job->owner = this;
+  const bool fetch = open(*job, std::move(url));
   auto handle = job->target;
-  ++pending_;
-  bool is_file = false;
-  job->error = refusal(job->url, is_file);
-  if (is_file && job->error.empty()) {
-    if (auto path = resolve_asset(job->url, assets_, job->error))
-      read_asset(*path, job->limits.max_body, job->body, job->error);
-  }
-  if (is_file || !job->error.empty()) {
+  if (!fetch) {
     ready_.push_back(std::move(job));  // reported at the next pump(), as on the host
     return handle;
   }
@@ -175,32 +153,14 @@ std::shared_ptr<Download> Downloader::get(std::string url) {
   return handle;
 }
 
-void Downloader::deliver(Job& job, bool log_failure) {
-  Download& d = *job.target;
-  d.bytes_ = std::move(job.body);
-  d.error_ = std::move(job.error);
-  d.status_ = job.status;
-  d.done_ = true;
-  --pending_;
-  if (log_failure && !d.error_.empty())
-    log().write("download " + for_log(d.url_) + ": " + d.error_);
-}
+// The browser delivers results only between frames: a settled pump() has
+// nothing it could wait for.
+void Downloader::settle() {}
 
-void Downloader::pump() {
-  if (pending_ == 0) return;
-  for (auto& job : ready_) deliver(*job, true);
-  ready_.clear();
-  if (worker_->finished.empty()) return;
-  delivering_.swap(worker_->finished);
-  for (auto& job : delivering_) deliver(*job, true);
-  delivering_.clear();
-}
+void Downloader::take_finished(Results& into) { into.swap(worker_->finished); }
 
-// The browser's fetch needs no worker to start.
-bool Downloader::start_worker() { return true; }
-
-// The browser delivers results only between frames, so a blocking wait could
-// never see one: the test helpers report what is there now.
+// Nor could a blocking wait in the test helpers see a result: they report
+// what is there now.
 bool Downloader::wait_idle_for_tests(std::chrono::milliseconds) {
   pump();
   return idle();
