@@ -1,3 +1,6 @@
+// The promotion configs' reader (see the header for the rules). One piece,
+// just over the usual size, because the marker scan and the open-addressing
+// table it fills are tuned together.
 #include "promotion/plist_reader.hpp"
 
 #include <cstring>

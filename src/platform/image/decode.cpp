@@ -1,3 +1,6 @@
+// Decoding PNG and JPEG and writing PNG through the C libraries. Kept as one
+// piece (just over the usual size) because both decoders share the header
+// checks, the size and memory budget and the error-to-log-line path.
 #include "platform/image/decode.hpp"
 
 // clang-format off

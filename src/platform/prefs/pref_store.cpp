@@ -1,3 +1,7 @@
+// The preference store on SQLite. One piece (over the usual size) because
+// opening, recovering a damaged or foreign file, the write-ahead log's
+// checkpoints and the in-memory cache all work on the same connection and
+// statements, and their order on failure is what keeps stored data safe.
 #include "platform/prefs/pref_store.hpp"
 
 #include <fcntl.h>
