@@ -122,14 +122,21 @@ void report_allocations(benchmark::State& state, long cxx, long sdl) {
   state.counters["sdl_allocs_per_frame"] = static_cast<double>(sdl) / frames;
 }
 
+// Times the steady frame: two frames first (uploads and text rasters happen
+// there, once), then one render per iteration with its allocations counted.
+void render_steady_frames(benchmark::State& state, engine::SoftwareFrame& frame,
+                          engine::Engine& e) {
+  frame.render(e);
+  frame.render(e);
+  const long cxx0 = g_cxx_allocs, sdl0 = engine::sdl_allocations();
+  for (auto _ : state) frame.render(e);
+  report_allocations(state, g_cxx_allocs - cxx0, engine::sdl_allocations() - sdl0);
+}
+
 void BM_SoftwareFrame(benchmark::State& state) {
   Scene s;
   engine::SoftwareFrame frame;
-  frame.render(*s.e);  // uploads and text rasters happen here, once
-  frame.render(*s.e);
-  const long cxx0 = g_cxx_allocs, sdl0 = engine::sdl_allocations();
-  for (auto _ : state) frame.render(*s.e);
-  report_allocations(state, g_cxx_allocs - cxx0, engine::sdl_allocations() - sdl0);
+  render_steady_frames(state, frame, *s.e);
   state.counters["sprites"] = frame.stats().sprites;
   state.counters["images"] = frame.stats().images;
   state.counters["texts"] = frame.stats().texts;
@@ -144,11 +151,7 @@ void BM_SoftwareFrameTurnedSprites(benchmark::State& state) {
   for (engine::SceneObject* r : s.e->roots())
     if (r->get<engine::SpriteRenderer>()) r->set_local_rotation(degrees);
   engine::SoftwareFrame frame;
-  frame.render(*s.e);
-  frame.render(*s.e);
-  const long cxx0 = g_cxx_allocs, sdl0 = engine::sdl_allocations();
-  for (auto _ : state) frame.render(*s.e);
-  report_allocations(state, g_cxx_allocs - cxx0, engine::sdl_allocations() - sdl0);
+  render_steady_frames(state, frame, *s.e);
   state.counters["sprites"] = frame.stats().sprites;
 }
 BENCHMARK(BM_SoftwareFrameTurnedSprites)->Arg(0)->Arg(15)->Arg(90)->Unit(benchmark::kMillisecond);
@@ -167,11 +170,7 @@ void BM_SoftwareFrameAdOnScreen(benchmark::State& state) {
   inter->show();
   s.e->step();
   engine::SoftwareFrame frame;
-  frame.render(*s.e);
-  frame.render(*s.e);
-  const long cxx0 = g_cxx_allocs, sdl0 = engine::sdl_allocations();
-  for (auto _ : state) frame.render(*s.e);
-  report_allocations(state, g_cxx_allocs - cxx0, engine::sdl_allocations() - sdl0);
+  render_steady_frames(state, frame, *s.e);
   state.SetLabel(ads.overlay().full != engine::AdOverlay::Full::None ? "ad on screen" : "no ad!");
 }
 BENCHMARK(BM_SoftwareFrameAdOnScreen)->Unit(benchmark::kMillisecond);
