@@ -1,6 +1,10 @@
 #include "app/window.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <memory>
 
@@ -8,22 +12,52 @@
 #include "platform/core/log.hpp"
 #include "platform/services/sandbox.hpp"
 #include "platform/services/services.hpp"
+#include "platform/services/user_folders.hpp"
 #include "platform/storage/log_file.hpp"
 
 namespace app {
 
+namespace {
+// "2027-01-03 07:45:12.345 ": local time to the millisecond, so a parent's
+// report or a bug's log can be matched to when it happened.
+std::string time_stamp() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t secs = system_clock::to_time_t(now);
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&secs, &local);
+  char buf[40];
+  const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+  std::snprintf(buf + n, sizeof buf - n, ".%03d ", static_cast<int>(ms));
+  return buf;
+}
+}  // namespace
+
+std::filesystem::path desktop_log_file(const Options& opts) {
+  namespace fs = std::filesystem;
+  // A folder given on the command line is one phone: its log stays with it.
+  if (opts.device_root) return *opts.device_root / "log.txt";
+  const fs::path state = engine::user_state_folder();
+  return state.empty() ? fs::path() : state / "pocket-riddles" / "log.txt";
+}
+
 void start_desktop_log(const Options& opts) {
   namespace fs = std::filesystem;
-  const fs::path root = opts.device_root ? *opts.device_root : engine::Sandbox::default_root();
+  const fs::path log_file = desktop_log_file(opts);
+  if (log_file.empty()) return;  // no home folder: boot refuses with its own line
   std::error_code ec;
-  fs::create_directories(root, ec);
-  auto file = std::make_shared<engine::storage::LogFile>(root / "log.txt");
+  fs::create_directories(log_file.parent_path(), ec);
+  if (!opts.device_root) fs::permissions(log_file.parent_path(), fs::perms::owner_all, ec);
+  auto file = std::make_shared<engine::storage::LogFile>(log_file);
   engine::log().set_level_sink(
       [file, verbose = opts.verbose](engine::LogLevel level, std::string_view line) {
-        file->write(line);
+        file->write(time_stamp().append(line));
         if (verbose || level == engine::LogLevel::warning) std::cerr << line << '\n';
       });
   file->open();
+  engine::log().write(std::string("pocket-riddles ") + kVersion + " started (pid " +
+                      std::to_string(::getpid()) + ")");
 }
 
 int run_window(engine::Engine& e, const Options& opts) {

@@ -59,6 +59,8 @@ TEST(CommandLine, HelpVersionAndWrongUse) {
        1,
        "no assets folder at /nonexistent/pr-assets"},
       {"--demo --assets /", 2, {}, 1, "has no build.json"},
+      // The driver may run services alone, but says that no scene is loaded.
+      {"--headless --assets /", 0, {}, 1, "has no build.json: no scene is loaded"},
   };
   for (const auto& c : cases) {
     const Outcome r = run(c.args);
