@@ -22,6 +22,11 @@ namespace engine {
 class Engine;
 struct Texture;
 
+// The window's class (X11 WM_CLASS, Wayland app id): the desktop entry's
+// name, so docks and task bars tie the window to its launcher and icon.
+// packaging/com.qelt.pocketriddles.desktop names it as StartupWMClass too.
+inline constexpr const char* kWindowClass = "com.qelt.pocketriddles";
+
 struct DesktopOptions {
   std::string title = "Pocket Riddles";
   bool software = false;     // the software painter even when an accelerated renderer exists

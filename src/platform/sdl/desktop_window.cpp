@@ -65,6 +65,10 @@ bool Desktop::Impl::open(std::string& error) {
   // system when it is freed (docs/desktop.md, "Memory", has the figures).
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
+  // SDL reads the class from these at window creation; a value the user set wins.
+  setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, "Pocket Riddles");     // the sound server's name for our stream
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the first click into the window counts
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
