@@ -18,6 +18,9 @@
 namespace app {
 
 namespace {
+constexpr const char* kNoWindowAdvice =
+    "run with --demo to watch the game play itself, or --headless to drive it";
+
 // "2027-01-03 07:45:12.345 ": local time to the millisecond, so a parent's
 // report or a bug's log can be matched to when it happened.
 std::string time_stamp() {
@@ -67,7 +70,7 @@ int run_window(engine::Engine& e, const Options& opts) {
   const double load_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (!desktop) {
-    std::cerr << "pocket-riddles: " << error << "; run with --headless\n";
+    std::cerr << "pocket-riddles: " << error << "; " << kNoWindowAdvice << '\n';
     return 1;
   }
   // Part of the time from start-up to the first frame on screen (docs/desktop.md).
@@ -78,7 +81,7 @@ int run_window(engine::Engine& e, const Options& opts) {
   request.accelerated = opts.renderer == "accelerated";
   auto backend = desktop->open(e, request, error);
   if (!backend) {
-    std::cerr << "pocket-riddles: " << error << "; run with --headless to play without a window\n";
+    std::cerr << "pocket-riddles: " << error << "; " << kNoWindowAdvice << '\n';
     return 1;
   }
   return backend->run();

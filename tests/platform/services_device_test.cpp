@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -333,6 +335,27 @@ TEST_F(DesktopOpenerTest, OnlySafeWebAddressesReachTheOpenerAsOneArgument) {
       "Web page (not opened here): " + odd,
   };
   EXPECT_EQ(w.services().notices().shown(), notes);
+}
+
+TEST_F(DesktopOpenerTest, WhatTheOpenerPrintsStaysOffTheTerminalAndAFailureIsLogged) {
+  World w;
+  auto& urls = w.services().urls();
+  servicestest::write_file(opener_,
+                           "#!/bin/sh\necho 'browser: cannot talk to the bus' >&2\nexit 3\n");
+  urls.set_opener(opener_.string());
+  urls.set_desktop(true);
+  const fs::path err_file = dir_ / "stderr.txt";
+  const int saved = dup(STDERR_FILENO);
+  const int to_file = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(to_file, 0);
+  dup2(to_file, STDERR_FILENO);
+  close(to_file);
+  urls.open_url("https://maker.example/");
+  urls.reap(true);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  EXPECT_EQ(servicestest::read_file(err_file), "");
+  EXPECT_TRUE(engine::log().contains("failed (exit status 3)"));
 }
 
 TEST_F(DesktopOpenerTest, AMissingOpenerIsALogLine) {

@@ -71,8 +71,17 @@ bool Desktop::Impl::open(std::string& error) {
   SDL_SetHint(SDL_HINT_APP_NAME, "Pocket Riddles");     // the sound server's name for our stream
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the first click into the window counts
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x11 = std::getenv("DISPLAY");
+  // With no Wayland display named, SDL's try of Wayland only adds that
+  // library's own error line ("XDG_RUNTIME_DIR is invalid ...") to ours.
+  if (!std::getenv("SDL_VIDEODRIVER") && !(wayland && *wayland))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const std::string display = wayland && *wayland ? std::string("Wayland display '") + wayland + "'"
+                              : x11 && *x11       ? std::string("display '") + x11 + "'"
+                                                  : std::string("any display");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("no display available (") + SDL_GetError() + ")";
+    error = "cannot open a window on " + display + " (" + SDL_GetError() + ")";
     return false;
   }
   sdl_up = true;
@@ -84,7 +93,7 @@ bool Desktop::Impl::open(std::string& error) {
   if (got == "offscreen" || got == "dummy" || got == "evdev") {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (!asked || got != asked) {
-      error = "no display available (only SDL's '" + std::string(got) +
+      error = "cannot open a window on " + display + " (only SDL's '" + std::string(got) +
               "' video driver started, which shows nothing)";
       return false;
     }
