@@ -76,6 +76,14 @@ fi
 
 echo "setup: installing$missing" >&2
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
+# A fresh machine often runs its own updates at first boot: wait for apt's
+# lock (up to APT_LOCK_WAIT seconds) rather than failing at once.
+LOCK_WAIT=${APT_LOCK_WAIT:-900}
+if command -v fuser >/dev/null 2>&1 &&
+  fuser /var/lib/dpkg/lock-frontend /var/lib/apt/lists/lock >/dev/null 2>&1; then
+  echo "setup: another apt is running; waiting up to ${LOCK_WAIT} s for its lock" >&2
+fi
+APT="apt-get -o DPkg::Lock::Timeout=$LOCK_WAIT"
+$SUDO $APT update -q
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -q --no-install-recommends $missing
+$SUDO $APT install -y -q --no-install-recommends $missing
