@@ -29,6 +29,8 @@ TEST_PACKAGES="$TEST_PACKAGES desktop-file-utils appstream"
 
 # Benchmarks (compiled in CI) and the second compiler.
 CI_PACKAGES="libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev"
+# The Debian package, built and checked in CI (tools/packaging/deb.sh).
+CI_PACKAGES="$CI_PACKAGES debhelper dpkg-dev lintian"
 
 # The browser build and its tests (tools/web/): the WebAssembly compiler,
 # Chromium to run it headless, and what building the C libraries from
