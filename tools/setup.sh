@@ -37,6 +37,8 @@ CI_PACKAGES="$CI_PACKAGES debhelper dpkg-dev lintian"
 # Debian's source packages needs (dpkg-dev for apt-get source, tcl for
 # SQLite's one-file source). Also enables Debian's deb-src entries.
 WEB_PACKAGES="emscripten chromium dpkg-dev tcl"
+# The hosting example of docs/web.md, served and checked (tools/web/check_static_host.sh).
+WEB_PACKAGES="$WEB_PACKAGES nginx-light"
 
 # The checks of the recorded voice lines (tools/voice/check_voice.py), part
 # of the suite: the recogniser and its US English model, ffmpeg for loudness
