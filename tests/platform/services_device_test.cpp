@@ -10,6 +10,7 @@
 #include "platform/services/leaderboard.hpp"
 #include "platform/services/notices.hpp"
 #include "platform/services/urls.hpp"
+#include "platform/services/user_folders.hpp"
 #include "services_world.hpp"
 
 namespace {
@@ -356,6 +357,26 @@ TEST_F(DesktopOpenerTest, WhatTheOpenerPrintsStaysOffTheTerminalAndAFailureIsLog
   close(saved);
   EXPECT_EQ(servicestest::read_file(err_file), "");
   EXPECT_TRUE(engine::log().contains("failed (exit status 3)"));
+}
+
+// A parent looking for the photos: the note says where they are, and the
+// camera roll opens in the file manager (never a folder outside the phone).
+TEST_F(DesktopOpenerTest, PhotosNoteTheirFolderAndTheCameraRollOpens) {
+  World w;
+  auto& services = w.services();
+  const fs::path roll = services.sandbox().camera_roll() / "vexa";
+  fs::create_directories(roll);
+  EXPECT_EQ(services.photo_saved_note("Zarnoth0.png", roll), "Photo saved: Zarnoth0.png");
+  EXPECT_FALSE(services.open_device_folder(roll)) << "not on the desktop";
+  services.urls().set_opener(opener_.string());
+  services.urls().set_desktop(true);
+  EXPECT_EQ(services.photo_saved_note("Zarnoth0.png", roll),
+            "Photo saved: Zarnoth0.png in " + engine::for_people(fs::weakly_canonical(roll)));
+  EXPECT_TRUE(services.open_device_folder(roll));
+  EXPECT_FALSE(services.open_device_folder("/etc"));
+  services.urls().reap(true);
+  EXPECT_EQ(servicestest::read_file(out_), fs::weakly_canonical(roll).string() + "\n");
+  EXPECT_TRUE(services.urls().opened().empty()) << "a folder is not an opened address";
 }
 
 TEST_F(DesktopOpenerTest, AMissingOpenerIsALogLine) {

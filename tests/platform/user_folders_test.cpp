@@ -69,4 +69,20 @@ TEST(UserFolders, FollowTheBaseDirectoryRules) {
   }
 }
 
+TEST(UserFolders, PathsAsAPersonReadsThem) {
+  ScopedEnv home("HOME", "/home/kid");
+  const struct {
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {"/home/kid/.local/share/pocket-riddles/DCIM/vexa",
+       "~/.local/share/pocket-riddles/DCIM/vexa"},
+      {"/home/kid", "~"},
+      {"/home/kid/a/../b", "~/b"},
+      {"/home/kidz/photos", "/home/kidz/photos"},
+      {"/tmp/phone/DCIM", "/tmp/phone/DCIM"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(engine::for_people(c.path), c.shown) << c.path;
+}
+
 }  // namespace

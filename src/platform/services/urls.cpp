@@ -86,6 +86,15 @@ bool UrlOpener::open_url(std::string_view url) {
   return true;
 }
 
+bool UrlOpener::open_folder(const std::filesystem::path& folder) {
+  if (!desktop_ || !folder.is_absolute()) {
+    log().write("url: no file manager here to show " + folder.string());
+    return false;
+  }
+  log().write("url: showing folder " + folder.string());
+  return hand_to_desktop(folder.string());
+}
+
 bool UrlOpener::hand_to_desktop(const std::string& url) {
   reap(false);
   posix_spawn_file_actions_t actions;

@@ -42,4 +42,13 @@ fs::path user_data_folder() { return xdg_folder("XDG_DATA_HOME", fs::path(".loca
 
 fs::path user_state_folder() { return xdg_folder("XDG_STATE_HOME", fs::path(".local") / "state"); }
 
+std::string for_people(const fs::path& path) {
+  const fs::path home = user_home_folder();
+  const fs::path p = path.lexically_normal();
+  if (home.empty()) return p.string();
+  const fs::path rel = p.lexically_relative(home);
+  if (rel.empty() || *rel.begin() == "..") return p.string();
+  return rel == "." ? "~" : "~/" + rel.string();
+}
+
 }  // namespace engine

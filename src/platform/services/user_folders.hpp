@@ -6,6 +6,7 @@
 // than falling back to a shared place such as /tmp, where another user
 // could read or plant a child's progress.
 #include <filesystem>
+#include <string>
 
 namespace engine {
 
@@ -15,5 +16,7 @@ std::filesystem::path user_data_folder();
 // $XDG_STATE_HOME, else ~/.local/state: logs and other state that is not
 // worth a backup.
 std::filesystem::path user_state_folder();
+// A path as a person would read it: "~/…" below the home folder.
+std::string for_people(const std::filesystem::path& path);
 
 }  // namespace engine
