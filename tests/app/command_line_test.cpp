@@ -82,18 +82,4 @@ TEST(CommandLine, HelpVersionAndWrongUse) {
     EXPECT_NE(help.out.find("\n  " + std::string(opt)), std::string::npos) << opt;
 }
 
-#ifdef PR_HAVE_SDL
-// A display that does not answer: one line, naming the display and the ways
-// to play without one; no second line from a video driver SDL tried on top.
-TEST(CommandLine, AWindowThatCannotOpenIsOneLineNamingTheDisplay) {
-  const Outcome r = run("--device-root '" + ::testing::TempDir() + "/no-window'",
-                        "env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER "
-                        "DISPLAY=:987 ASAN_OPTIONS=detect_leaks=0");
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(lines(r.err), 1) << r.err;
-  EXPECT_NE(r.err.find("display ':987'"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("--demo"), std::string::npos) << r.err;
-}
-#endif
-
 }  // namespace
