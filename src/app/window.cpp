@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/window_placement.hpp"
 #include "platform/backend/module.hpp"
 #include "platform/core/log.hpp"
 #include "platform/services/sandbox.hpp"
@@ -37,12 +38,17 @@ std::string time_stamp() {
 }
 }  // namespace
 
-std::filesystem::path desktop_log_file(const Options& opts) {
+std::filesystem::path desktop_state_folder(const Options& opts) {
   namespace fs = std::filesystem;
   // A folder given on the command line is one phone: its log stays with it.
-  if (opts.device_root) return *opts.device_root / "log.txt";
+  if (opts.device_root) return *opts.device_root;
   const fs::path state = engine::user_state_folder();
-  return state.empty() ? fs::path() : state / "pocket-riddles" / "log.txt";
+  return state.empty() ? fs::path() : state / "pocket-riddles";
+}
+
+std::filesystem::path desktop_log_file(const Options& opts) {
+  const auto folder = desktop_state_folder(opts);
+  return folder.empty() ? folder : folder / "log.txt";
 }
 
 void start_desktop_log(const Options& opts) {
@@ -79,6 +85,22 @@ int run_window(engine::Engine& e, const Options& opts) {
   engine::WindowRequest request;
   request.software = opts.renderer == "software";
   request.accelerated = opts.renderer == "accelerated";
+  // The window opens as the player left it, unless the command line asks
+  // for a size or shape.
+  const std::filesystem::path state = desktop_state_folder(opts);
+  const std::filesystem::path placement_file = state.empty() ? state : state / "window.txt";
+  if (!placement_file.empty()) {
+    const WindowPlacement last = load_window_placement(placement_file);
+    if (!opts.size_given && !opts.portrait) {
+      request.width = last.width;
+      request.height = last.height;
+    }
+    request.fullscreen = last.fullscreen;
+    request.on_close = [placement_file](int w, int h, bool fullscreen) {
+      save_window_placement(placement_file, {w, h, fullscreen});
+    };
+  }
+  request.fullscreen = request.fullscreen || opts.fullscreen;
   auto backend = desktop->open(e, request, error);
   if (!backend) {
     std::cerr << "pocket-riddles: " << error << "; " << kNoWindowAdvice << '\n';

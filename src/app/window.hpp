@@ -7,6 +7,11 @@
 
 namespace app {
 
+// Where the window keeps what is its own (the log, window.txt with its
+// size and full-screen state): the --device-root folder when one was given,
+// else $XDG_STATE_HOME/pocket-riddles. Empty when the user has no home.
+std::filesystem::path desktop_state_folder(const Options& opts);
+
 // Where the window's log goes: <--device-root>/log.txt when a folder was
 // given (that phone's own log), else $XDG_STATE_HOME/pocket-riddles/log.txt
 // (~/.local/state/...). Empty when the user has no home folder.

@@ -99,6 +99,10 @@ bool Desktop::Impl::open(std::string& error) {
     }
   }
   int w = std::max(e.screen().width, 1), h = std::max(e.screen().height, 1);
+  if (opts.width > 0 && opts.height > 0) {
+    w = opts.width;
+    h = opts.height;
+  }
   // A screen bigger than the display opens scaled down, same shape.
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
@@ -118,6 +122,7 @@ bool Desktop::Impl::open(std::string& error) {
   }
   set_window_icon();
   if (!choose_painter(error)) return false;
+  if (opts.fullscreen) set_fullscreen(true);
   log().write("desktop: " + renderer_label + " renderer" + (accelerated ? " (accelerated)" : "") +
               ", window " + std::to_string(w) + "x" + std::to_string(h));
   frame = std::make_unique<FrameRenderer>(*painter);
