@@ -29,12 +29,16 @@ TEST_PACKAGES="$TEST_PACKAGES desktop-file-utils appstream"
 
 # Benchmarks (compiled in CI) and the second compiler.
 CI_PACKAGES="libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev"
+# The Debian package, built and checked in CI (tools/packaging/deb.sh).
+CI_PACKAGES="$CI_PACKAGES debhelper dpkg-dev lintian"
 
 # The browser build and its tests (tools/web/): the WebAssembly compiler,
 # Chromium to run it headless, and what building the C libraries from
 # Debian's source packages needs (dpkg-dev for apt-get source, tcl for
 # SQLite's one-file source). Also enables Debian's deb-src entries.
 WEB_PACKAGES="emscripten chromium dpkg-dev tcl"
+# The hosting example of docs/web.md, served and checked (tools/web/check_static_host.sh).
+WEB_PACKAGES="$WEB_PACKAGES nginx-light"
 
 # The checks of the recorded voice lines (tools/voice/check_voice.py), part
 # of the suite: the recogniser and its US English model, ffmpeg for loudness
@@ -76,6 +80,14 @@ fi
 
 echo "setup: installing$missing" >&2
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
+# A fresh machine often runs its own updates at first boot: wait for apt's
+# lock (up to APT_LOCK_WAIT seconds) rather than failing at once.
+LOCK_WAIT=${APT_LOCK_WAIT:-900}
+if command -v fuser >/dev/null 2>&1 &&
+  fuser /var/lib/dpkg/lock-frontend /var/lib/apt/lists/lock >/dev/null 2>&1; then
+  echo "setup: another apt is running; waiting up to ${LOCK_WAIT} s for its lock" >&2
+fi
+APT="apt-get -o DPkg::Lock::Timeout=$LOCK_WAIT"
+$SUDO $APT update -q
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -q --no-install-recommends $missing
+$SUDO $APT install -y -q --no-install-recommends $missing

@@ -1,6 +1,7 @@
 #include "app/boot.hpp"
 
 #include <cstdlib>
+#include <iostream>
 
 #include "app/window.hpp"
 #include "platform/core/log.hpp"
@@ -76,7 +77,20 @@ std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
             " has no build.json (the list of the game's scenes): is it the game's assets folder?";
     return nullptr;
   }
+  if (!plays && !opts.scene && !fs::exists(cfg.assets_root / "build.json", ec)) {
+    // Allowed (the driver's service commands need no scene), but never silent: a
+    // mistyped folder would otherwise look like a game that shows nothing.
+    std::cerr << "pocket-riddles: the assets folder " << cfg.assets_root.string()
+              << " has no build.json: no scene is loaded, only the driver's service commands"
+                 " work\n";
+  }
   cfg.device_root = opts.device_root ? *opts.device_root : engine::Sandbox::default_root();
+  if (cfg.device_root.empty()) {
+    error =
+        "no home folder to keep progress in (HOME is unset and the user database names"
+        " none): give one with --device-root DIR";
+    return nullptr;
+  }
   cfg.fixed_frame_seconds = 1.0f / static_cast<float>(opts.fps);
   auto e = make_engine(cfg);
   install_renderer_hooks(*e);

@@ -343,10 +343,12 @@ int run_demo(const Options& given, std::ostream& out) {
     if (*log_out) *log_out << line << '\n';
   });
 
+  // Never name a folder as the place to look without saying it will be gone.
+  const bool removed = scratch && !opts.keep_device;
   out << "demo: device folder " << device.string()
-      << (scratch && !opts.keep_device ? " (removed at the end; --keep-device keeps it)" : "")
-      << "\n"
-      << "demo: screenshots in " << shots.string() << "\n"
+      << (removed ? " (removed at the end; --keep-device keeps it)" : "") << "\n"
+      << "demo: screenshots in " << shots.string()
+      << (removed && !opts.shots ? " (removed with it; --shots DIR keeps them)" : "") << "\n"
       << "demo: game log in " << log_file.string() << std::endl;
   std::string error;
   auto engine = boot(opts, error);

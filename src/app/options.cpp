@@ -23,6 +23,7 @@ void print_usage(std::ostream& out) {
          "  --scene NAME|FILE    start at this scene instead of the first one\n"
          "  --size WxH           the phone's screen in pixels (default 1280x720)\n"
          "  --portrait           a portrait phone (720x1280 unless --size says otherwise)\n"
+         "  --fullscreen         window: open filling the screen (F11 switches back)\n"
          "  --fps N              frames per second, 1 to 1000 (headless frame length)\n"
          "  --shots DIR          demo: where the level screenshots go\n"
          "  --free-network       headless: downloads finish in real time, not settled per frame\n"
@@ -64,6 +65,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       o.free_network = true;
     else if (a == "--portrait")
       o.portrait = true;
+    else if (a == "--fullscreen")
+      o.fullscreen = true;
     else if (a == "--verbose")
       o.verbose = true;
     else if (a == "--keep-device")

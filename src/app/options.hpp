@@ -12,6 +12,7 @@ struct Options {
   bool headless = false;
   bool demo = false;
   bool portrait = false;
+  bool fullscreen = false;    // window: open filling the screen
   bool verbose = false;       // window: every log line on the terminal, not only warnings
   bool keep_device = false;   // driver, demo: keep the fresh device folder made for the run
   bool free_network = false;  // headless: downloads finish in real time (docs/driver.md)

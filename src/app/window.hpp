@@ -1,13 +1,26 @@
 #pragma once
 // The window mode of the program and the renderer hooks every mode shares.
+#include <filesystem>
+
 #include "app/options.hpp"
 #include "platform/core/engine.hpp"
 
 namespace app {
 
-// The window's log: every line to <device folder>/log.txt (rotated at
-// 1 MiB to log.txt.1), and to stderr only the warnings, unless --verbose.
-// Called before the game boots, so start-up lines land there too.
+// Where the window keeps what is its own (the log, window.txt with its
+// size and full-screen state): the --device-root folder when one was given,
+// else $XDG_STATE_HOME/pocket-riddles. Empty when the user has no home.
+std::filesystem::path desktop_state_folder(const Options& opts);
+
+// Where the window's log goes: <--device-root>/log.txt when a folder was
+// given (that phone's own log), else $XDG_STATE_HOME/pocket-riddles/log.txt
+// (~/.local/state/...). Empty when the user has no home folder.
+std::filesystem::path desktop_log_file(const Options& opts);
+
+// The window's log: every line, with its local time, to desktop_log_file()
+// (rotated at 1 MiB to log.txt.1), one line at each start, and to stderr
+// only the warnings, unless --verbose. Called before the game boots, so
+// start-up lines land there too.
 void start_desktop_log(const Options& opts);
 
 // Plays the booted engine in a desktop window until it is closed. With no

@@ -75,7 +75,9 @@ void ClickCamera::TakeShot() {
   // naming the picture. Both come after the capture, so neither is in it.
   if (capture_screenshot(kFolderSlash + ssName)) {
     engine::world().services().camera_flash();
-    engine::world().services().show_note("Photo saved: " + ssName);
+    auto& services = engine::world().services();
+    const auto folder = services.sandbox().resolve(persistent(kFolder));
+    services.show_note(services.photo_saved_note(ssName, folder.value_or("")));
   }
   start_routine(GalleryUpdateRoutine(ssName), "GalleryUpdateRoutine");
   // At the int limit the number stays (the last name is reused) rather than wrapping.

@@ -16,10 +16,11 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome run(const std::string& args) {
+// `env` goes before the program: "VAR=value ..." or "env -u VAR ...".
+Outcome run(const std::string& args, const std::string& env = "") {
   const std::string err_file = ::testing::TempDir() + "/command-line-err.txt";
   const std::string cmd =
-      std::string("'") + PR_DRIVER_EXE + "' " + args + " </dev/null 2>'" + err_file + "'";
+      env + " '" + PR_DRIVER_EXE + "' " + args + " </dev/null 2>'" + err_file + "'";
   Outcome r;
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -59,6 +60,8 @@ TEST(CommandLine, HelpVersionAndWrongUse) {
        1,
        "no assets folder at /nonexistent/pr-assets"},
       {"--demo --assets /", 2, {}, 1, "has no build.json"},
+      // The driver may run services alone, but says that no scene is loaded.
+      {"--headless --assets /", 0, {}, 1, "has no build.json: no scene is loaded"},
   };
   for (const auto& c : cases) {
     const Outcome r = run(c.args);

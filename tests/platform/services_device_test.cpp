@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "platform/services/leaderboard.hpp"
 #include "platform/services/notices.hpp"
 #include "platform/services/urls.hpp"
+#include "platform/services/user_folders.hpp"
 #include "services_world.hpp"
 
 namespace {
@@ -333,6 +336,47 @@ TEST_F(DesktopOpenerTest, OnlySafeWebAddressesReachTheOpenerAsOneArgument) {
       "Web page (not opened here): " + odd,
   };
   EXPECT_EQ(w.services().notices().shown(), notes);
+}
+
+TEST_F(DesktopOpenerTest, WhatTheOpenerPrintsStaysOffTheTerminalAndAFailureIsLogged) {
+  World w;
+  auto& urls = w.services().urls();
+  servicestest::write_file(opener_,
+                           "#!/bin/sh\necho 'browser: cannot talk to the bus' >&2\nexit 3\n");
+  urls.set_opener(opener_.string());
+  urls.set_desktop(true);
+  const fs::path err_file = dir_ / "stderr.txt";
+  const int saved = dup(STDERR_FILENO);
+  const int to_file = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(to_file, 0);
+  dup2(to_file, STDERR_FILENO);
+  close(to_file);
+  urls.open_url("https://maker.example/");
+  urls.reap(true);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  EXPECT_EQ(servicestest::read_file(err_file), "");
+  EXPECT_TRUE(engine::log().contains("failed (exit status 3)"));
+}
+
+// A parent looking for the photos: the note says where they are, and the
+// camera roll opens in the file manager (never a folder outside the phone).
+TEST_F(DesktopOpenerTest, PhotosNoteTheirFolderAndTheCameraRollOpens) {
+  World w;
+  auto& services = w.services();
+  const fs::path roll = services.sandbox().camera_roll() / "vexa";
+  fs::create_directories(roll);
+  EXPECT_EQ(services.photo_saved_note("Zarnoth0.png", roll), "Photo saved: Zarnoth0.png");
+  EXPECT_FALSE(services.open_device_folder(roll)) << "not on the desktop";
+  services.urls().set_opener(opener_.string());
+  services.urls().set_desktop(true);
+  EXPECT_EQ(services.photo_saved_note("Zarnoth0.png", roll),
+            "Photo saved: Zarnoth0.png in " + engine::for_people(fs::weakly_canonical(roll)));
+  EXPECT_TRUE(services.open_device_folder(roll));
+  EXPECT_FALSE(services.open_device_folder("/etc"));
+  services.urls().reap(true);
+  EXPECT_EQ(servicestest::read_file(out_), fs::weakly_canonical(roll).string() + "\n");
+  EXPECT_TRUE(services.urls().opened().empty()) << "a folder is not an opened address";
 }
 
 TEST_F(DesktopOpenerTest, AMissingOpenerIsALogLine) {

@@ -1,5 +1,8 @@
 // Start-up against what a command line or an assets folder can point at,
 // and where a run keeps its device folder and its log.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -132,11 +135,16 @@ TEST(Startup, TheWindowLogsToTheDeviceFolderAndShowsOnlyWarnings) {
     engine::log().write("prefs: cannot open prefs.db (disk I/O error)");
     engine::log().set_sink({});
     std::cerr.rdbuf(old);
+    // Each line of the file carries its time ("2027-01-03 07:45:12.345 "), and
+    // each start writes a line of its own.
     std::ifstream in(device.path() / "log.txt", std::ios::binary);
-    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(file,
-              "gallery: registered DCIM/vexa/Zarnoth0.png\n"
-              "prefs: cannot open prefs.db (disk I/O error)\n");
+    std::string file, line;
+    while (std::getline(in, line)) file += line.substr(std::min<size_t>(24, line.size())) + "\n";
+    const std::string lines =
+        "gallery: registered DCIM/vexa/Zarnoth0.png\n"
+        "prefs: cannot open prefs.db (disk I/O error)\n";
+    EXPECT_EQ(file, std::string("pocket-riddles ") + app::kVersion + " started (pid " +
+                        std::to_string(::getpid()) + ")\n" + lines);
     EXPECT_EQ(terminal.str(), verbose ? file : "prefs: cannot open prefs.db (disk I/O error)\n");
   }
 }

@@ -1,11 +1,14 @@
 // Sound through the mixer, on SDL's dummy audio driver (no speaker needed):
 // what the mixer's channels do for each source operation, and the fallback
 // to recorded playback when there is no device at all.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "platform/headless/recording_audio.hpp"
 #include "platform/sdl/mixer_audio.hpp"
@@ -166,6 +169,34 @@ TEST_F(MixerTest, NoSoundDeviceKeepsRecordedPlaybackAndSaysSoOnce) {
   source("/Music").play();
   EXPECT_TRUE(source("/Music").is_playing());
   EXPECT_EQ(static_cast<engine::RecordingAudio&>(e->audio()).events().size(), 1u);
+}
+
+// The sound library's own diagnostics (eight "ALSA lib ..." lines where
+// there is no sound card) go to the log; the terminal is the game's.
+TEST_F(MixerTest, TheSoundLibrarysOwnMessagesStayOffTheTerminal) {
+  const char* before = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = before ? before : "";
+  const std::string err_file = ::testing::TempDir() + "/mixer-stderr.txt";
+  const int kept = ::dup(STDERR_FILENO);
+  const int to_file = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(to_file, 0);
+  ::dup2(to_file, STDERR_FILENO);
+  ::close(to_file);
+  ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+  ::setenv("ALSA_CARD", "pr-no-such-card", 1);  // no card, even on a machine with one
+  auto alsa = engine::MixerAudio::open(*e);
+  alsa.reset();
+  ::unsetenv("ALSA_CARD");
+  ::dup2(kept, STDERR_FILENO);
+  ::close(kept);
+  if (saved.empty())
+    ::unsetenv("SDL_AUDIODRIVER");
+  else
+    ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  std::ifstream in(err_file);
+  const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+  EXPECT_TRUE(engine::log().contains("audio: ALSA ")) << "the messages reach the log";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -116,12 +117,16 @@ TEST_F(DriverScreenshotTest, WindowThatCannotOpenPointsAtHeadlessAndExits) {
   // (A named session bus keeps SDL's D-Bus client from trying to autolaunch one.)
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   for (const char* driver : {"SDL_VIDEODRIVER=x11", "-u SDL_VIDEODRIVER"}) {
-    const Finished r = run(std::string("timeout 30 env -u WAYLAND_DISPLAY ") + driver +
-                           " DISPLAY=:4093 DBUS_SESSION_BUS_ADDRESS='" +
+    // With XDG_RUNTIME_DIR unset too, no library SDL tries adds a line of its own.
+    const Finished r = run(std::string("timeout 30 env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR ") +
+                           driver + " DISPLAY=:4093 DBUS_SESSION_BUS_ADDRESS='" +
                            (bus && *bus ? bus : "disabled:") + "' " + program_args());
     EXPECT_EQ(r.status, 1) << driver << "\n" << r.output;
-    EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("cannot open a window on display ':4093'"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("--demo"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
   }
 }
 

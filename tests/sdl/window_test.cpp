@@ -239,6 +239,48 @@ TEST_F(WindowTest, F11FillsTheDisplayAndBackAgain) {
   EXPECT_EQ(desk->view().scale, 1.0f);
 }
 
+// The window opens as the player left it: at its kept size, or filling the
+// screen, and F11 then goes back to the kept size.
+TEST_F(WindowTest, OpensAtTheKeptSizeOrFullScreenAndF11GoesBackToIt) {
+  desk.reset();
+  std::string error;
+  engine::DesktopOptions opts;
+  opts.software = kSoftwareOnly;
+  opts.width = 960;
+  opts.height = 540;
+  desk = reopen(opts, error);
+  ASSERT_TRUE(desk) << error;
+  frames(2);
+  EXPECT_EQ(desk->placement().width, 960);
+  EXPECT_EQ(desk->placement().height, 540);
+  EXPECT_FALSE(desk->placement().fullscreen);
+
+  desk.reset();
+  opts.fullscreen = true;
+  desk = reopen(opts, error);
+  ASSERT_TRUE(desk) << error;
+  for (int i = 0; i < 300 && desk->view().scale <= 1.0f; ++i) frames(1);
+  EXPECT_TRUE(desk->placement().fullscreen);
+  EXPECT_GT(desk->view().scale, 1.0f) << "the 1600x1200 display holds a bigger fit";
+  EXPECT_EQ(desk->placement().width, 960) << "full screen keeps the size to go back to";
+  // This X server has no window manager to act on a full-screen request: the
+  // picture is drawn for the whole display only if the window really covers it.
+  const auto server = desk->on_server();
+  ASSERT_TRUE(server);
+  EXPECT_EQ(server->width, 1600);
+  EXPECT_EQ(server->height, 1200);
+  desk->push_key(engine::Desktop::Key::F11, true);
+  for (int i = 0; i < 300 && desk->placement().fullscreen; ++i) frames(1);
+  for (int i = 0; i < 300 && desk->placement().width != 960; ++i) frames(1);
+  EXPECT_FALSE(desk->placement().fullscreen);
+  EXPECT_EQ(desk->placement().width, 960);
+  EXPECT_EQ(desk->placement().height, 540);
+  for (int i = 0; i < 300 && desk->on_server()->width != 960; ++i) frames(1);
+  EXPECT_EQ(desk->on_server()->width, 960);
+  EXPECT_EQ(desk->on_server()->height, 540);
+  EXPECT_EQ(desk->view().scale, 960.0f / 1280.0f) << "the picture fits the window it is in";
+}
+
 TEST_F(WindowTest, FullScreenAdTakesThePressAndItsCloseControlClosesIt) {
   auto& ads = e->services().ads();
   e->services().device().config().ads.load_delay = 0;  // filled in the next frame

@@ -5,4 +5,5 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 "$ROOT/tools/setup.sh" web
 SITE=$("$ROOT/tools/web/build.sh")
+"$ROOT/tools/web/check_static_host.sh" "$SITE"
 exec python3 "$ROOT/tools/web/test_web.py" "$SITE"

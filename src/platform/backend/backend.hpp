@@ -29,6 +29,7 @@
 // that the program opens with dlopen the first time a window, a sound device
 // or a screenshot is needed (backend/module.hpp).
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,13 @@ struct WindowRequest {
   // and the like), where the software painter is faster and is the default.
   bool accelerated = false;
   bool sound = true;  // open the sound device (else sounds stay recorded)
+  // The window as the player left it last time (0 x 0: none kept), used
+  // when no size was asked for, and whether it filled the screen.
+  int width = 0, height = 0;
+  bool fullscreen = false;
+  // Called once when the window closes, with its windowed size and whether
+  // it was full screen, so the next run can open it the same way.
+  std::function<void(int width, int height, bool fullscreen)> on_close;
 };
 
 }  // namespace engine

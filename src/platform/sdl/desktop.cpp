@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "platform/sdl/desktop_impl.hpp"
+#include "platform/sdl/window_manager.hpp"
 
 namespace engine {
 
@@ -28,6 +29,24 @@ int Desktop::run() {
 bool Desktop::frame(bool pace) { return impl_->step(pace); }
 
 const View& Desktop::view() const { return impl_->view; }
+
+std::optional<Desktop::Placement> Desktop::on_server() const {
+  const auto g = server_geometry(impl_->window);
+  if (!g) return std::nullopt;
+  return Placement{g->width, g->height, impl_->fullscreen};
+}
+
+Desktop::Placement Desktop::placement() const {
+  Placement p;
+  p.fullscreen = impl_->fullscreen;
+  if (p.fullscreen) {
+    p.width = impl_->windowed_w;
+    p.height = impl_->windowed_h;
+  } else {
+    SDL_GetWindowSize(impl_->window, &p.width, &p.height);
+  }
+  return p;
+}
 bool Desktop::accelerated() const { return impl_->accelerated; }
 double Desktop::first_present_ms() const { return impl_->first_present_ms; }
 std::uint64_t Desktop::presented_frames() const { return impl_->presented; }

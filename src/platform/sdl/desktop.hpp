@@ -13,6 +13,7 @@
 // The engine's screen is fitted into the window with bars (view.hpp); the
 // screen turns portrait when the window is taller than wide.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/sdl/view.hpp"
@@ -22,11 +23,18 @@ namespace engine {
 class Engine;
 struct Texture;
 
+// The window's class (X11 WM_CLASS, Wayland app id): the desktop entry's
+// name, so docks and task bars tie the window to its launcher and icon.
+// packaging/com.qelt.pocketriddles.desktop names it as StartupWMClass too.
+inline constexpr const char* kWindowClass = "com.qelt.pocketriddles";
+
 struct DesktopOptions {
   std::string title = "Pocket Riddles";
-  bool software = false;     // the software painter even when an accelerated renderer exists
-  bool accelerated = false;  // the accelerated renderer even when its GL is drawn in software
-  bool sound = true;         // open the sound device (else sounds stay recorded)
+  bool software = false;      // the software painter even when an accelerated renderer exists
+  bool accelerated = false;   // the accelerated renderer even when its GL is drawn in software
+  bool sound = true;          // open the sound device (else sounds stay recorded)
+  int width = 0, height = 0;  // the window's size when > 0, else the phone's screen size
+  bool fullscreen = false;    // open filling the screen (F11 goes back to the size above)
 };
 
 class Desktop {
@@ -47,6 +55,16 @@ class Desktop {
 
   // The fit of the engine's screen into the window, as of the last frame.
   const View& view() const;
+  // The window's size out of full screen (what F11 goes back to) and
+  // whether it fills the screen now.
+  struct Placement {
+    int width = 0, height = 0;
+    bool fullscreen = false;
+  };
+  Placement placement() const;
+  // The window's size as the display server has it, where it says (X11):
+  // for checking that what SDL believes is what the screen shows.
+  std::optional<Placement> on_server() const;
   const char* renderer_name() const;
   bool accelerated() const;
   // Milliseconds from the start of open() to the first presented frame; 0 before it.

@@ -51,6 +51,10 @@ struct Desktop::Impl {
   std::uint64_t next_deadline = 0;
   int shift_finger = -1;               // finger held by Left Shift
   int windowed_w = 0, windowed_h = 0;  // the size to go back to after fullscreen
+  bool fullscreen = false;
+  // Full screen made by hand (moved and sized over the display) where no
+  // window manager acts on SDL's request (window_manager.hpp).
+  bool fullscreen_by_hand = false;
   // The SDL touch finger holding each of our finger indices, where touch_used says so.
   std::array<SDL_FingerID, Input::kMaxTouches> touch_ids{};
   std::array<bool, Input::kMaxTouches> touch_used{};
@@ -72,7 +76,8 @@ struct Desktop::Impl {
   bool ad_takes_press(Vec2 p);
   int touch_slot(SDL_FingerID id) const;
   void release_all(bool cancelled);
-  void toggle_fullscreen();
+  void toggle_fullscreen() { set_fullscreen(!fullscreen); }
+  void set_fullscreen(bool on);
   void on_key(const SDL_KeyboardEvent& k, bool down);
   void on_event(const SDL_Event& ev);
 

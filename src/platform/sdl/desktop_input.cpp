@@ -4,9 +4,12 @@
 // events ask for a repaint or let go of every finger.
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/core/engine.hpp"
 #include "platform/sdl/ad_overlay.hpp"
 #include "platform/sdl/desktop_impl.hpp"
+#include "platform/sdl/window_manager.hpp"
 #include "platform/services/services.hpp"
 
 namespace engine {
@@ -39,15 +42,36 @@ void Desktop::Impl::release_all(bool cancelled) {
   shift_finger = -1;
 }
 
-void Desktop::Impl::toggle_fullscreen() {
-  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
-    SDL_GetWindowSize(window, &windowed_w, &windowed_h);
+void Desktop::Impl::set_fullscreen(bool on) {
+  if (on == fullscreen) return;
+  fullscreen = on;
+  if (on) SDL_GetWindowSize(window, &windowed_w, &windowed_h);
+  if (on && !window_manager_running(window)) {
+    // Nobody would act on SDL's request: cover the display ourselves.
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &display) == 0) {
+      fullscreen_by_hand = true;
+      SDL_SetWindowBordered(window, SDL_FALSE);
+      SDL_SetWindowPosition(window, display.x, display.y);
+      SDL_SetWindowSize(window, display.w, display.h);
+      return;
+    }
+  }
+  if (on) {
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     return;
   }
-  SDL_SetWindowFullscreen(window, 0);
+  if (fullscreen_by_hand) {
+    fullscreen_by_hand = false;
+    SDL_SetWindowBordered(window, SDL_TRUE);
+  } else {
+    SDL_SetWindowFullscreen(window, 0);
+  }
   // Not every X session restores the size by itself (no window manager).
-  if (windowed_w > 0 && windowed_h > 0) SDL_SetWindowSize(window, windowed_w, windowed_h);
+  if (windowed_w > 0 && windowed_h > 0) {
+    SDL_SetWindowSize(window, windowed_w, windowed_h);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
 }
 
 void Desktop::Impl::on_key(const SDL_KeyboardEvent& k, bool down) {

@@ -65,10 +65,23 @@ bool Desktop::Impl::open(std::string& error) {
   // system when it is freed (docs/desktop.md, "Memory", has the figures).
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
+  // SDL reads the class from these at window creation; a value the user set wins.
+  setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, "Pocket Riddles");     // the sound server's name for our stream
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the first click into the window counts
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x11 = std::getenv("DISPLAY");
+  // With no Wayland display named, SDL's try of Wayland only adds that
+  // library's own error line ("XDG_RUNTIME_DIR is invalid ...") to ours.
+  if (!std::getenv("SDL_VIDEODRIVER") && !(wayland && *wayland))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const std::string display = wayland && *wayland ? std::string("Wayland display '") + wayland + "'"
+                              : x11 && *x11       ? std::string("display '") + x11 + "'"
+                                                  : std::string("any display");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("no display available (") + SDL_GetError() + ")";
+    error = "cannot open a window on " + display + " (" + SDL_GetError() + ")";
     return false;
   }
   sdl_up = true;
@@ -80,12 +93,16 @@ bool Desktop::Impl::open(std::string& error) {
   if (got == "offscreen" || got == "dummy" || got == "evdev") {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (!asked || got != asked) {
-      error = "no display available (only SDL's '" + std::string(got) +
+      error = "cannot open a window on " + display + " (only SDL's '" + std::string(got) +
               "' video driver started, which shows nothing)";
       return false;
     }
   }
   int w = std::max(e.screen().width, 1), h = std::max(e.screen().height, 1);
+  if (opts.width > 0 && opts.height > 0) {
+    w = opts.width;
+    h = opts.height;
+  }
   // A screen bigger than the display opens scaled down, same shape.
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
@@ -105,6 +122,7 @@ bool Desktop::Impl::open(std::string& error) {
   }
   set_window_icon();
   if (!choose_painter(error)) return false;
+  if (opts.fullscreen) set_fullscreen(true);
   log().write("desktop: " + renderer_label + " renderer" + (accelerated ? " (accelerated)" : "") +
               ", window " + std::to_string(w) + "x" + std::to_string(h));
   frame = std::make_unique<FrameRenderer>(*painter);

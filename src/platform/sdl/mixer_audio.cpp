@@ -9,6 +9,7 @@
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/scene/assets.hpp"
+#include "platform/sdl/alsa_messages.hpp"
 
 namespace engine {
 
@@ -19,10 +20,12 @@ constexpr int kMaxChannels = 256;  // more sounds at once than anyone can hear a
 
 std::unique_ptr<MixerAudio> MixerAudio::open(Engine& e) {
   auto no_device = [](const char* why) {
-    log().write(std::string("audio: no sound device (") + why +
-                "): sounds are recorded, not heard");
+    // A warning, so the terminal shows it: the one line that says there is no sound.
+    log().write(LogLevel::warning, std::string("audio: no sound device (") + why +
+                                       "): the game plays on without sound");
     return nullptr;
   };
+  route_alsa_messages_to_log();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return no_device(SDL_GetError());
   Mix_Init(MIX_INIT_OGG);  // WAV needs no decoder library; a missing OGG one shows per clip
   if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {

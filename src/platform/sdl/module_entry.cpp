@@ -13,11 +13,22 @@ namespace {
 
 class DesktopBackend : public Backend {
  public:
-  DesktopBackend(Engine& e, std::unique_ptr<Desktop> desktop)
-      : engine_(e), desktop_(std::move(desktop)), capture_(make_capture(e)) {}
+  DesktopBackend(Engine& e, std::unique_ptr<Desktop> desktop,
+                 std::function<void(int, int, bool)> on_close)
+      : engine_(e),
+        desktop_(std::move(desktop)),
+        capture_(make_capture(e)),
+        on_close_(std::move(on_close)) {}
   const char* name() const override { return "desktop"; }
   bool frame() override { return desktop_->frame(); }
-  int run() override { return desktop_->run(); }
+  int run() override {
+    const int status = desktop_->run();
+    if (on_close_) {
+      const Desktop::Placement p = desktop_->placement();
+      on_close_(p.width, p.height, p.fullscreen);
+    }
+    return status;
+  }
   AudioBackend& speaker() override { return engine_.audio(); }
   bool capture(const std::filesystem::path& png) override { return capture_(png); }
 
@@ -30,6 +41,7 @@ class DesktopBackend : public Backend {
   Engine& engine_;
   std::unique_ptr<Desktop> desktop_;
   std::function<bool(const std::filesystem::path&)> capture_;
+  std::function<void(int, int, bool)> on_close_;
 };
 
 std::unique_ptr<Backend> open_desktop(Engine& e, const WindowRequest& request, std::string& error) {
@@ -38,12 +50,15 @@ std::unique_ptr<Backend> open_desktop(Engine& e, const WindowRequest& request, s
   opts.software = request.software;
   opts.accelerated = request.accelerated;
   opts.sound = request.sound;
+  opts.width = request.width;
+  opts.height = request.height;
+  opts.fullscreen = request.fullscreen;
   auto desktop = Desktop::open(e, opts, error);
   if (!desktop) return nullptr;
   // A player at a desktop: web pages open in the browser (through the
   // desktop's opener, never a shell); headless runs only record them.
   e.services().urls().set_desktop(true);
-  return std::make_unique<DesktopBackend>(e, std::move(desktop));
+  return std::make_unique<DesktopBackend>(e, std::move(desktop), request.on_close);
 }
 
 const BackendModule kDesktopModule{BackendModule::kAbi, "desktop", open_desktop,

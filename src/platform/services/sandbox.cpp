@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/core/log.hpp"
+#include "platform/services/user_folders.hpp"
 #include "platform/storage/data_file.hpp"
 
 namespace engine {
@@ -94,10 +95,8 @@ std::optional<fs::path> Sandbox::resolve(const std::string& script_path) const {
 }
 
 fs::path Sandbox::default_root() {
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return fs::path(x) / "pocket-riddles";
-  if (const char* h = std::getenv("HOME"); h && *h)
-    return fs::path(h) / ".local" / "share" / "pocket-riddles";
-  return fs::temp_directory_path() / "pocket-riddles";
+  const fs::path data = user_data_folder();
+  return data.empty() ? fs::path() : data / "pocket-riddles";
 }
 
 }  // namespace engine

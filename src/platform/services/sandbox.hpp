@@ -31,7 +31,8 @@ class Sandbox {
   // logs one line naming it and returns nothing.
   std::optional<std::filesystem::path> resolve(const std::string& script_path) const;
 
-  // Default root: $XDG_DATA_HOME/pocket-riddles (or ~/.local/share/...).
+  // Default root: $XDG_DATA_HOME/pocket-riddles (or ~/.local/share/...);
+  // empty when the user has no home folder (user_folders.hpp).
   static std::filesystem::path default_root();
 
  private:

@@ -6,6 +6,7 @@
 #include "platform/core/log.hpp"
 #include "platform/net/download.hpp"
 #include "platform/prefs/pref_store.hpp"
+#include "platform/services/user_folders.hpp"
 
 namespace engine {
 
@@ -47,6 +48,19 @@ double unscaled_now() {
 }  // namespace
 
 void Services::show_note(std::string_view text) { notices_.show(text, unscaled_now()); }
+
+std::string Services::photo_saved_note(std::string_view file,
+                                       const std::filesystem::path& folder) const {
+  std::string note = "Photo saved: " + std::string(file);
+  if (urls_->desktop() && !folder.empty()) note += " in " + for_people(folder);
+  return note;
+}
+
+bool Services::open_device_folder(const std::filesystem::path& folder) {
+  const auto inside = sandbox_->resolve(folder.string());
+  if (!inside) return false;  // resolve logged why
+  return urls_->open_folder(*inside);
+}
 void Services::camera_flash() { notices_.flash(unscaled_now()); }
 
 void Services::pump() {

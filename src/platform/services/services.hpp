@@ -43,6 +43,15 @@ class Services {
   // at the engine's unscaled time now.
   void show_note(std::string_view text);
   void camera_flash();
+  // The note for a photo just saved in `folder`: on the desktop it says
+  // where, as a parent would look for it ("~/.local/share/…/DCIM/vexa"); on
+  // the emulated phone the picture is in its camera roll, and the name is
+  // enough.
+  std::string photo_saved_note(std::string_view file, const std::filesystem::path& folder) const;
+  // Opens a folder of the device (the camera roll) in the desktop's file
+  // manager; false, with a log line, where there is none (headless, the
+  // browser) or the folder is outside the device folder.
+  bool open_device_folder(const std::filesystem::path& folder);
 
   // Once per frame on the main thread: delivers finished downloads, ad events
   // and service callbacks, and runs the ad overlay's countdown.

@@ -86,13 +86,25 @@ bool UrlOpener::open_url(std::string_view url) {
   return true;
 }
 
+bool UrlOpener::open_folder(const std::filesystem::path& folder) {
+  if (!desktop_ || !folder.is_absolute()) {
+    log().write("url: no file manager here to show " + folder.string());
+    return false;
+  }
+  log().write("url: showing folder " + folder.string());
+  return hand_to_desktop(folder.string());
+}
+
 bool UrlOpener::hand_to_desktop(const std::string& url) {
   reap(false);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // The driver's stdout is a protocol: the opener must not write into it.
+  // Its stderr (a browser's start-up complaints) is not the game's to show
+  // on the player's terminal either; how it ended goes to the log (reap).
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::string prog = opener_;
   std::string arg = url;
   char* argv[] = {prog.data(), arg.data(), nullptr};
@@ -109,9 +121,15 @@ bool UrlOpener::hand_to_desktop(const std::string& url) {
 }
 
 void UrlOpener::reap(bool block) {
-  std::erase_if(children_, [block](pid_t pid) {
+  std::erase_if(children_, [this, block](pid_t pid) {
     int status = 0;
     const pid_t r = waitpid(pid, &status, block ? 0 : WNOHANG);
+    if (r == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+      log().write("url: " + opener_ + " failed (" +
+                  (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                     : "signal " + std::to_string(WTERMSIG(status))) +
+                  ")");
+    }
     return r == pid || r < 0;
   });
 }

@@ -35,6 +35,10 @@ class UrlOpener {
   void set_opener(std::string program) { opener_ = std::move(program); }
   // Where the player's note goes (Services posts it on screen); none: no note.
   void set_note(std::function<void(const std::string&)> note) { note_ = std::move(note); }
+  // Hands a folder (an absolute path) to the desktop's opener, which shows
+  // it in the file manager; false, with a log line, when not on the desktop
+  // or the opener cannot start. Not recorded as an opened address.
+  bool open_folder(const std::filesystem::path& folder);
   // Reaps finished opener processes; with `block`, waits for all of them.
   void reap(bool block = false);
 
