@@ -1,5 +1,5 @@
 // The game in a browser page (docs/web.md). The page (web/page/) reaches the
-// running game through three exported calls:
+// running game through these exported calls:
 //   pr_driver(line)      one headless-driver line on the running game; its answer line
 //   pr_back_key()        the browser's back gesture, as the phone's back key
 //   pr_frame_ms()        mean page time per frame since the last call (ms)

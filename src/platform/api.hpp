@@ -25,6 +25,5 @@ struct EnumNames<Orientation> {
 inline PrefStore& prefs() { return world().services().prefs(); }
 inline Input& input() { return world().input(); }
 inline const Time& time() { return world().time(); }
-inline void debug_log(std::string_view line) { log().write(line); }
 
 }  // namespace engine

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/audio/audio_backend.hpp"
+#include "platform/audio/clip_length.hpp"
 
 namespace engine {
 

@@ -15,7 +15,7 @@
 //   present          draws the stepped frame and shows it  nothing             window renderer
 //   text             rasterises UiText with the bundled    (in screenshots)    SDL_ttf
 //                    font when it draws
-//   audio            a speaker (audio/audio_backend.hpp)   RecordingAudio      mixer
+//   audio            a speaker (core/audio_backend.hpp)   RecordingAudio      mixer
 //                    handed to engine.set_audio()
 //   screenshots      the current frame as PNG              software renderer, loaded on demand
 //   image decoding   image/decode.hpp unless the host      shared              shared

@@ -44,8 +44,6 @@ class ColliderGrid {
   template <class F>
   void for_each_candidate(Vec2 p, F&& f) const;
 
-  float cell_size() const { return cell_; }
-  size_t wide_count() const { return wide_.size(); }
 
  private:
   static constexpr std::uint32_t kNone = UINT32_MAX;

@@ -113,7 +113,6 @@ class Engine {
   void set_display(const Screen& display);
   const Screen& display() const { return display_; }
   bool has_display() const { return display_set_; }
-  SceneShape scene_shape() const { return scene_shape_; }
   Assets& assets() { return *assets_; }
   // A bundled sound by asset path, for scripts that choose their clip at run
   // time; nullptr (and no log line) when the file is not bundled, so the

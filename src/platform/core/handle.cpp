@@ -33,6 +33,5 @@ void ObjectTable::remove(ObjectId id) {
   --t.live_;
 }
 
-size_t ObjectTable::live_count() { return instance().live_; }
 
 }  // namespace engine

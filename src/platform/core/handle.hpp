@@ -29,7 +29,6 @@ class ObjectTable {
     const Slot& s = t.slots_[id.index];
     return s.generation == id.generation ? s.ptr : nullptr;
   }
-  static size_t live_count();
 
  private:
   struct Slot {

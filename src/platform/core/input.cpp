@@ -16,12 +16,6 @@ void Input::set_finger(int id, TouchPhase phase, Vec2 pos) {
   f.pos = pos;
 }
 
-bool Input::finger_down(int id) const {
-  if (id < 0 || id >= kMaxTouches) return false;
-  const Finger& f = fingers_[static_cast<size_t>(id)];
-  return f.present && f.phase != TouchPhase::Ended && f.phase != TouchPhase::Cancelled;
-}
-
 void Input::sample() {
   count_ = 0;
   for (int id = 0; id < kMaxTouches; ++id) {

@@ -39,7 +39,6 @@ class Input {
   // down (stationary) until it is reported ended or cancelled.
   void set_finger(int id, TouchPhase phase, Vec2 pos);
   void press_key(Key k) { keys_next_[static_cast<int>(k)] = true; }
-  bool finger_down(int id) const;
 
   // Called by the engine at the start of a frame.
   void sample();

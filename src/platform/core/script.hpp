@@ -58,7 +58,6 @@ class Script : public Component {
   bool start_routine(Routine routine, const char* name = "routine");
   void stop_routines();
 
-  bool awoken() const { return awoken_; }
   bool started() const { return started_; }
 
  private:

@@ -30,21 +30,4 @@ std::string format_color(Color c) {
          format_float(c.a) + ")";
 }
 
-std::string format_value(const Value& v) {
-  struct Visitor {
-    std::string operator()(std::monostate) const { return "none"; }
-    std::string operator()(bool b) const { return b ? "true" : "false"; }
-    std::string operator()(int i) const { return std::to_string(i); }
-    std::string operator()(float f) const { return format_float(f); }
-    std::string operator()(const std::string& s) const { return format_string(s); }
-    std::string operator()(Vec2 x) const { return format_vec(x); }
-    std::string operator()(Vec3 x) const { return format_vec(x); }
-    std::string operator()(const Ref<SceneObject>& r) const {
-      auto* o = r.get();
-      return o ? o->path() : "none";
-    }
-  };
-  return std::visit(Visitor{}, v);
-}
-
 }  // namespace engine

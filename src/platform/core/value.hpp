@@ -22,6 +22,5 @@ std::string format_string(std::string_view s);  // JSON string with quotes
 std::string format_vec(Vec2 v);
 std::string format_vec(Vec3 v);
 std::string format_color(Color c);
-std::string format_value(const Value& v);
 
 }  // namespace engine

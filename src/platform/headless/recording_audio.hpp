@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/audio_backend.hpp"
+#include "platform/core/audio_backend.hpp"
 
 namespace engine {
 
@@ -31,7 +31,6 @@ class RecordingAudio : public AudioBackend {
   void forget(const AudioSource& src) override;
   const std::vector<Event>& events() const { return events_; }
   void clear() { events_.clear(); }
-  bool listener_enabled() const { return listener_; }
 
  private:
   struct Voice {

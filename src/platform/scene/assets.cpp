@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "platform/audio/audio_backend.hpp"
+#include "platform/audio/clip_length.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/image/decode.hpp"

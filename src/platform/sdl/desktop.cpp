@@ -68,17 +68,6 @@ void Desktop::push_mouse_button(float x, float y, bool down) {
   SDL_PushEvent(&ev);
 }
 
-void Desktop::push_mouse_motion(float x, float y) {
-  SDL_Event ev{};
-  ev.type = SDL_MOUSEMOTION;
-  ev.motion.windowID = SDL_GetWindowID(impl_->window);
-  ev.motion.which = 0;
-  ev.motion.state = SDL_BUTTON_LMASK;
-  ev.motion.x = static_cast<Sint32>(x);
-  ev.motion.y = static_cast<Sint32>(y);
-  SDL_PushEvent(&ev);
-}
-
 void Desktop::push_key(Key key, bool down) {
   SDL_Event ev{};
   ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;

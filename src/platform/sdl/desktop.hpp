@@ -79,7 +79,6 @@ class Desktop {
   // Synthetic events through SDL's queue, in window coordinates (top-left
   // origin), as the platform would deliver them; for tests and tools.
   void push_mouse_button(float window_x, float window_y, bool down);
-  void push_mouse_motion(float window_x, float window_y);
   enum class Key { Escape, Back, Down, F11, LeftShift };
   void push_key(Key key, bool down);
   // A touch-screen finger: `phase` 0 down, 1 move, 2 up; x, y as fractions of the window.

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/audio/audio_backend.hpp"
+#include "platform/core/audio_backend.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/sdl/desktop_impl.hpp"
 

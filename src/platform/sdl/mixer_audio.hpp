@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/audio/audio_backend.hpp"
+#include "platform/core/audio_backend.hpp"
 
 struct Mix_Chunk;
 

@@ -39,7 +39,6 @@ struct AdRequest {
     child_directed = on;
     return *this;
   }
-  AdRequest& child_directed_treatment(bool on) { return set_child_directed(on); }
   AdRequest& extra(std::string key, std::string value) {
     extras.emplace_back(std::move(key), std::move(value));
     return *this;

@@ -45,20 +45,9 @@ const char* type_name(
 }
 }  // namespace
 
-bool JavaValue::as_bool() const {
-  if (auto* b = std::get_if<bool>(&v_)) return *b;
-  fail(std::string("java.lang.ClassCastException: ") + type_name(v_) + " is not a boolean");
-}
-
 std::int64_t JavaValue::as_long() const {
   if (auto* i = std::get_if<std::int64_t>(&v_)) return *i;
   fail(std::string("java.lang.ClassCastException: ") + type_name(v_) + " is not a long");
-}
-
-double JavaValue::as_double() const {
-  if (auto* d = std::get_if<double>(&v_)) return *d;
-  if (auto* i = std::get_if<std::int64_t>(&v_)) return static_cast<double>(*i);
-  fail(std::string("java.lang.ClassCastException: ") + type_name(v_) + " is not a double");
 }
 
 const std::string& JavaValue::as_string() const {
@@ -195,10 +184,6 @@ JavaBridge::ClassBuilder JavaBridge::define(const std::string& class_name) {
     slot->name = class_name;
   }
   return ClassBuilder(*slot);
-}
-
-bool JavaBridge::has_class(const std::string& class_name) const {
-  return core_->classes.count(class_name) > 0;
 }
 
 JavaObject JavaBridge::make_object(const std::string& class_name, std::any state) {

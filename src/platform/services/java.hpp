@@ -97,9 +97,7 @@ class JavaValue {
   bool is_object() const { return std::holds_alternative<JavaObject>(v_); }
   bool is_string() const { return std::holds_alternative<std::string>(v_); }
   // Conversions throw JavaException when the value is of another type.
-  bool as_bool() const;
   std::int64_t as_long() const;
-  double as_double() const;
   const std::string& as_string() const;
   JavaObject as_object() const;  // none stays none
   // So that `JavaObject pm = activity.call("getPackageManager");` reads plainly.
@@ -167,7 +165,6 @@ class JavaBridge {
   JavaBridge& operator=(const JavaBridge&) = delete;
 
   ClassBuilder define(const std::string& class_name);
-  bool has_class(const std::string& class_name) const;
   // An object of a defined class without running its constructor, with the
   // given state (for objects the platform hands out, like the activity).
   JavaObject make_object(const std::string& class_name, std::any state = {});
