@@ -29,8 +29,14 @@ IDB_PATHS = """new Promise(done => {
 })"""
 
 
+PERSISTENCE_ANSWER = "storage: the browser "  # at the first start, whatever the answer
+
+
 def storage_lines(page, seen):
-    seen.extend(line for line in page.console() if line.startswith("storage: "))
+    """The storage log lines the page wrote since the last call, but the
+    first start's answer to the request for persistent storage."""
+    seen.extend(line for line in page.console()
+                if line.startswith("storage: ") and not line.startswith(PERSISTENCE_ANSWER))
     return seen
 
 
@@ -140,6 +146,70 @@ def mirror_full(url):
         browser.close()
 
 
+# Puts ENTRY (a JavaScript expression) into IndexedDB's device folder under PATH.
+PUT_ENTRY = """new Promise(done => {
+  var open = indexedDB.open('/device');
+  open.onsuccess = () => {
+    var tx = open.result.transaction(['FILE_DATA'], 'readwrite');
+    tx.objectStore('FILE_DATA').put(%s, %r);
+    tx.oncomplete = () => { open.result.close(); done(true); };
+  };
+})"""
+# The size of what IndexedDB holds for the store now (-1: no contents).
+STORED_SIZE = """new Promise(done => {
+  var open = indexedDB.open('/device');
+  open.onsuccess = () => {
+    var get = open.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/device/prefs.db');
+    get.onsuccess = () => { open.result.close();
+                            done(get.result && get.result.contents ? get.result.contents.length : -1); };
+  };
+})"""
+GARBAGE_MIRROR = ("localStorage.setItem('pr-device-prefs', JSON.stringify({time: Date.now() + 1e7,"
+                  " files: {'/device/prefs.db': btoa('not a store, just garbage bytes '.repeat(40))}}))")
+DAMAGE = (
+    ("an IndexedDB entry for the store without its contents",
+     PUT_ENTRY % ("{timestamp: new Date(Date.now() + 1e7), mode: 33206}", "/device/prefs.db"),
+     "the preference store in IndexedDB is damaged"),
+    ("a localStorage copy of garbage bytes with a newer time", GARBAGE_MIRROR,
+     "the preference store in localStorage is damaged"),
+)
+
+
+def damaged_copy(url, what, damage, said):
+    """One copy of the store damaged while the game is closed: the good copy
+    is read, the bad one is kept aside with one line, and the next start
+    still has the good state (nothing good was written over)."""
+    browser = cdp.Browser()
+    try:
+        page, _ = open_game(browser, url)
+        to_menu(page)
+        driver(page, "set-pref int kept 42")
+        time.sleep(0.3)  # in both copies
+        page.close()
+        page = browser.new_page(W, H)  # the site without the game
+        page.navigate(url + "manifest.webmanifest")
+        page.wait_for("document.readyState === 'complete'")
+        page.evaluate(damage)
+        page.close()
+        page, _ = open_game(browser, url)
+        lines = storage_lines(page, [])
+        aside = page.evaluate("Module.FS.readdir('/device').filter(n => "
+                              "/^prefs[.]db[.]corrupt-[0-9TZ]+$/.test(n))")
+        check(f"{what}: the good copy is read, the bad one kept aside, one log line",
+              driver(page, "pref kept") == "int 42" and len(aside) == 1 and
+              len(lines) == 1 and lines[0].startswith("storage: " + said), f"{lines} {aside}")
+        time.sleep(0.3)
+        stored = page.evaluate(STORED_SIZE)
+        page.close()
+        page, _ = open_game(browser, url)
+        check(f"{what}: the next start still has the good state",
+              stored > 0 and driver(page, "pref kept") == "int 42",
+              f"stored store {stored} bytes, kept {driver(page, 'pref kept')}")
+        page.close()
+    finally:
+        browser.close()
+
+
 def download(browser, url):
     """The camera roll's PNG download: the file lands in the download folder,
     a PNG of the game's screen size, the same bytes as in the camera roll."""
@@ -169,6 +239,8 @@ def download(browser, url):
 
 
 def run(browser, url):
+    for what, damage, said in DAMAGE:
+        damaged_copy(url, what, damage, said)
     indexeddb_full(url)
     mirror_full(url)
     download(browser, url)

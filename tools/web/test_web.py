@@ -16,8 +16,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
+import checks_durable  # noqa: E402
 import checks_fetch  # noqa: E402
 import checks_input  # noqa: E402
+import checks_session  # noqa: E402
 import checks_storage  # noqa: E402
 import checks_transcripts  # noqa: E402
 import serve  # noqa: E402
@@ -141,6 +143,8 @@ def main(site):
         groups = {"play": lambda: play(browser, url),
                   "input": lambda: checks_input.run(browser, url),
                   "storage": lambda: checks_storage.run(browser, url),
+                  "durable": lambda: checks_durable.run(browser, url),
+                  "session": lambda: checks_session.run(browser, url),
                   "fetch": lambda: checks_fetch.run(browser, url),
                   "transcripts": lambda: checks_transcripts.run(browser, url)}
         chosen = os.environ.get("PR_WEB_CHECKS", "").split() or list(groups)
