@@ -21,6 +21,9 @@ def win_then_kill(url, delay_ms):
             page, _ = open_game(browser, url)
             if not check(f"kill {delay_ms} ms after a win: level 1 opens", open_level_one(page)):
                 return
+            asked = [line for line in page.console() if line.startswith("storage: the browser ")]
+            check("the first start asks for persistent storage and logs the answer",
+                  len(asked) == 1, f"{asked}")
             time.sleep(1.5)  # the level's opening moves are over
             page.mouse("mouseMoved", *ELEPHANT)
             page.mouse("mousePressed", *ELEPHANT)

@@ -32,6 +32,10 @@ IDB_PATHS = """new Promise(done => {
 PERSISTENCE_ANSWER = "storage: the browser "  # at the first start, whatever the answer
 
 
+NOTICE_WORDS = "Progress can't be saved on this device right now"
+NOTICE = "(function (n) { return n.hidden ? '' : n.innerText; })(document.getElementById('notice'))"
+
+
 def storage_lines(page, seen):
     """The storage log lines the page wrote since the last call, but the
     first start's answer to the request for persistent storage."""
@@ -73,6 +77,12 @@ def indexeddb_full(url):
         refused = [line for line in storage_lines(page, lines) if line.startswith(IDB_FAILED)]
         check("IndexedDB full: one log line for the refused saves", shot == "ok" and
               len(refused) == 1 and len(lines) == 1, f"{lines}")
+        notice = page.evaluate(NOTICE)
+        page.evaluate("document.querySelector('#notice .close').click()")
+        driver(page, "set-pref int kept 4")
+        time.sleep(0.3)
+        check("IndexedDB full: a notice on the screen in a parent's words, once",
+              NOTICE_WORDS in notice and page.evaluate(NOTICE) == "", f"{notice!r}")
         driver(page, "tap-object /Play")
         check("IndexedDB full: the game goes on", wait_scene(page, "Selection"))
         stored = page.evaluate(IDB_PATHS)
@@ -119,9 +129,9 @@ def mirror_full(url):
         driver(page, "set-pref int level 2")
         driver(page, "set-pref int level 3")
         refused = [line for line in storage_lines(page, lines) if line.startswith(MIRROR_FAILED)]
-        check("localStorage full: one log line, the value kept in memory",
-              len(refused) == 1 and len(lines) == 1 and driver(page, "pref level") == "int 3",
-              f"{lines}")
+        check("localStorage full: one log line, the value kept in memory, the notice shown",
+              len(refused) == 1 and len(lines) == 1 and driver(page, "pref level") == "int 3" and
+              NOTICE_WORDS in page.evaluate(NOTICE), f"{lines}")
         driver(page, "tap-object /Play")
         check("localStorage full: the game goes on", wait_scene(page, "Selection"))
         time.sleep(1)  # IndexedDB saves 250 ms after a change

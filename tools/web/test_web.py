@@ -22,6 +22,7 @@ import checks_input  # noqa: E402
 import checks_session  # noqa: E402
 import checks_storage  # noqa: E402
 import checks_transcripts  # noqa: E402
+import checks_update  # noqa: E402
 import serve  # noqa: E402
 from webcheck import W, H, check, click, colour_at, driver, failures, near, open_game, \
     wait_answer, wait_scene, wait_until, bind_in_range  # noqa: E402
@@ -136,6 +137,7 @@ def play(browser, url):
 
 
 def main(site):
+    os.environ["PR_WEB_SITE"] = site  # for the checks that serve a copy of their own
     server, url = serve.start_in_thread(bind_in_range(lambda port: serve.make_server(site, port)))
     browser = cdp.Browser()
     started = time.monotonic()
@@ -145,6 +147,7 @@ def main(site):
                   "storage": lambda: checks_storage.run(browser, url),
                   "durable": lambda: checks_durable.run(browser, url),
                   "session": lambda: checks_session.run(browser, url),
+                  "update": lambda: checks_update.run(browser, url),
                   "fetch": lambda: checks_fetch.run(browser, url),
                   "transcripts": lambda: checks_transcripts.run(browser, url)}
         chosen = os.environ.get("PR_WEB_CHECKS", "").split() or list(groups)
