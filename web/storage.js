@@ -387,7 +387,7 @@ var PrStorage = (function () {
       fromMirror = { files: {}, time: 0, found: false };
     }
     fromMirror.where = 'localStorage';
-    function finish(fromIdb) {
+    function decide(fromIdb) {
       fromIdb.where = 'IndexedDB';
       try {
         chooseStore([fromIdb, fromMirror]);
@@ -400,7 +400,7 @@ var PrStorage = (function () {
       if (e) {
         log('cannot open IndexedDB (' + reason(e) + '); the device folder is kept in memory');
         refused();
-        return finish({ files: {}, time: 0, found: false });
+        return decide({ files: {}, time: 0, found: false });
       }
       db = opened;
       readAll(function (e2, entries) {
@@ -410,9 +410,9 @@ var PrStorage = (function () {
               '); it is left as it is and this run keeps it in memory');
           db = null;
           refused();
-          return finish({ files: {}, time: 0, found: false });
+          return decide({ files: {}, time: 0, found: false });
         }
-        finish(restoreEntries(entries));
+        decide(restoreEntries(entries));
       });
     });
   }
@@ -440,7 +440,9 @@ var PrStorage = (function () {
     if (inFlight === 0) done(); else whenIdle.push(done);
   }
 
-  return { mount: mount, flush: saveChanges, finish: finish };
+  function stopWriting() { writable = false; }
+
+  return { mount: mount, flush: saveChanges, finish: finish, stopWriting: stopWriting };
 })();
 
 Module['preRun'] = (Module['preRun'] || []).concat([function () { PrStorage.mount(); }]);

@@ -71,6 +71,43 @@ def two_tabs(url):
         browser.close()
 
 
+# A tab the browser froze in the background: it hears nothing of other tabs.
+DEAF = """Object.defineProperty(BroadcastChannel.prototype, 'onmessage',
+                             {configurable: true, set: function () {}, get: () => null});"""
+
+
+def frozen_tab(url):
+    """The playing tab cannot answer (frozen in the background): Play here
+    takes the game after a few seconds all the same, and the old tab, once
+    it runs again, writes nothing."""
+    browser = cdp.Browser()
+    try:
+        a, _ = open_game(browser, url, before_page=DEAF)
+        to_menu(a)
+        driver(a, "set-pref int coins 15")
+        b = browser.new_page(W, H)
+        b.navigate(url)
+        if not check("a tab that cannot answer: the second tab offers Play here",
+                     wait_until(lambda: ELSEWHERE_WORDS in shown(b, "elsewhere"), 10)):
+            return
+        press(b, "play-here")
+        took = wait_until(lambda: b.evaluate("!!window.prReady") and
+                          driver(b, "pref coins") != "", 15)
+        stopped = wait_until(lambda: ELSEWHERE_WORDS in shown(a, "elsewhere"), 5)
+        driver(b, "set-pref int coins 30")
+        driver(a, "set-pref int coins 99")  # the old tab, never saved
+        time.sleep(0.3)
+        a.close()
+        b.close()
+        c, _ = open_game(browser, url)
+        check("a tab that cannot answer: the game is taken from it, and it writes nothing after",
+              took and stopped and driver(c, "pref coins") == "int 30",
+              f"taken {took}, old tab stopped {stopped}, coins {driver(c, 'pref coins')}")
+        c.close()
+    finally:
+        browser.close()
+
+
 LOUD_BLOCKS = "window.prAudioLoud"
 
 
@@ -157,5 +194,6 @@ def hidden_sound(url):
 
 def run(browser, url):
     two_tabs(url)
+    frozen_tab(url)
     leave_game(url)
     hidden_sound(url)

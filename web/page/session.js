@@ -34,10 +34,12 @@ var prSession = (function () {
     });
   }
 
-  function giveUp() {
+  // `taken`: the lock is already gone, so nothing pending may be written.
+  function giveUp(taken) {
     if (!release) return;
     var free = release;
     release = null;
+    if (taken && typeof PrStorage !== 'undefined') PrStorage.stopWriting();
     stopGame(function () {
       show('ended', false);
       show('elsewhere', true);
@@ -45,23 +47,43 @@ var prSession = (function () {
     });
   }
 
+  // A tab the browser froze in the background cannot answer the request: the
+  // lock is taken from it after a while (when it wakes, it finds the lock
+  // gone and stops without writing).
+  var STEAL_AFTER_MS = 3000;
+
+  var taking = false;
+
   function takeOver() {
+    if (taking) return;
+    taking = true;
     if (channel) channel.postMessage('take-over');
-    navigator.locks.request(LOCK, function () { return hold(waiting); });
+    var asking = new AbortController();
+    request({ signal: asking.signal });
+    setTimeout(function () {
+      if (release) return;
+      asking.abort();
+      request({ steal: true });
+    }, STEAL_AFTER_MS);
   }
 
-  if (channel) channel.onmessage = function (event) { if (event.data === 'take-over') giveUp(); };
+  // Holds the lock once granted; a lock taken away ends this tab's game.
+  function request(options) {
+    navigator.locks.request(LOCK, options, function (lock) {
+      if (lock) return hold(waiting);
+      show('elsewhere', true);
+      return null;
+    }).catch(function () { giveUp(true); });
+  }
+
+  if (channel) channel.onmessage = function (event) { if (event.data === 'take-over') giveUp(false); };
   document.getElementById('play-here').addEventListener('click', takeOver);
 
   // Runs start() once this tab owns the device folder.
   function whenOwner(start) {
     waiting = start;
     if (!navigator.locks) { started = true; start(); return; }  // an old browser: no second tab check
-    navigator.locks.request(LOCK, { ifAvailable: true }, function (lock) {
-      if (lock) return hold(start);
-      show('elsewhere', true);
-      return null;
-    });
+    request({ ifAvailable: true });
   }
 
   return { whenOwner: whenOwner, stopGame: stopGame };
