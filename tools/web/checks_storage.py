@@ -124,7 +124,7 @@ def mirror_full(url):
         lines = []
         to_menu(page)
         driver(page, "set-pref int level 1")
-        time.sleep(0.6)  # in IndexedDB too
+        time.sleep(0.3)  # in IndexedDB too
         page.evaluate("window.prStorageFull = true")
         driver(page, "set-pref int level 2")
         driver(page, "set-pref int level 3")
@@ -134,7 +134,7 @@ def mirror_full(url):
               NOTICE_WORDS in page.evaluate(NOTICE), f"{lines}")
         driver(page, "tap-object /Play")
         check("localStorage full: the game goes on", wait_scene(page, "Selection"))
-        time.sleep(1)  # IndexedDB saves 250 ms after a change
+        time.sleep(0.3)  # in IndexedDB, saved at the end of the task that wrote it
         page.close()
         page, _ = open_game(browser, url, before_page=MIRROR_FULL)
         # The mirror still holds level 1: IndexedDB's later copy must win over it.

@@ -86,7 +86,7 @@ def play(browser, url):
     check("screenshot into the camera roll",
           driver(page, 'screenshot "/device/DCIM/web-test.png"') == "ok" and
           page.evaluate("Module.FS.analyzePath('/device/DCIM/web-test.png').exists"))
-    time.sleep(1.0)  # pictures reach IndexedDB a quarter second after they are written
+    time.sleep(0.3)  # the picture reaches IndexedDB at the end of the task that wrote it
 
     # A returned write survives closing the tab right after it.
     driver(page, "set-pref int web-close-test 7")
