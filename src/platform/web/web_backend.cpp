@@ -5,9 +5,9 @@
 #include "platform/core/audio_backend.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/prefs/pref_store.hpp"
-#include "platform/services/services.hpp"
 #include "platform/sdl/desktop.hpp"
 #include "platform/sdl/software_frame.hpp"
+#include "platform/services/services.hpp"
 
 namespace engine {
 
