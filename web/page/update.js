@@ -9,6 +9,7 @@
 // while this page is the site's one open page (sw.js checks), so another tab
 // never gets files of a build it did not start with.
 (function () {
+  var SWITCH_WAIT_MS = 3000;
   var started = false, switching = false;
 
   function startGame() {
@@ -47,6 +48,10 @@
   navigator.serviceWorker.register('sw.js').then(function (registration) {
     var asked = switchToWaiting(registration);
     registration.update().catch(function () {});  // installs in the background, then waits
-    if (!asked) startGame();
+    if (!asked) return startGame();
+    // A switch that does not happen soon (the new worker is slow to take over)
+    // never keeps the game from starting on the build at hand; should it still
+    // happen, the page starts again then rather than mix two builds.
+    setTimeout(function () { if (switching) startGame(); }, SWITCH_WAIT_MS);
   }, function () { startGame(); });
 })();
