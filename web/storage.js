@@ -13,11 +13,10 @@
 // synchronous in the page, as one item with the time it was taken, so a
 // store and its log never come from two moments.
 //
-// At start each copy of the store is checked (its files read whole and look
-// like the store's SQLite files) before it can win; the newest good copy
-// wins. A damaged copy is kept aside beside the store as
-// prefs.db.corrupt-<UTC time> (as on the desktop), with one log line, and
-// nothing is written over a good copy before a good state has been saved.
+// At start each copy of the store is checked (web/store_copy.js) before it
+// can win; the newest good copy wins. A damaged copy is kept aside beside the
+// store, with one log line, and nothing is written over a good copy before a
+// good state has been saved.
 // Any other damaged IndexedDB entry is left as it is, with one log line.
 //
 // A full or refused quota is one log line while it lasts and one notice on
@@ -31,8 +30,8 @@ var PrStorage = (function () {
   var DB_NAME = '/device', DB_VERSION = 21, DB_STORE = 'FILE_DATA';  // IDBFS's layout
   var MIRROR_KEY = 'pr-device-prefs';
   var PERSIST_ASKED_KEY = 'pr-persist-asked';
-  var STORE = '/device/prefs.db';
-  var STORE_FILES = [STORE, STORE + '-wal', STORE + '-journal'];
+  var STORE = PrStoreCopy.STORE, STORE_FILES = PrStoreCopy.FILES;
+  var toBase64 = PrStoreCopy.toBase64, fromBase64 = PrStoreCopy.fromBase64;
   var CANT_SAVE = "Progress can't be saved on this device right now";
   var db = null;
   var changed = {}, saveQueued = false, inFlight = 0, whenIdle = [];
@@ -42,70 +41,6 @@ var PrStorage = (function () {
   function log(line) { err('storage: ' + line); }
   function reason(e) { return (e && (e.name || e.message)) || String(e); }
   function refused() { if (window.prNotice) window.prNotice(CANT_SAVE); }
-
-  function toBase64(bytes) {
-    var s = '';
-    for (var i = 0; i < bytes.length; i += 0x8000)
-      s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(s);
-  }
-  function fromBase64(text) {
-    var s = atob(text), out = new Uint8Array(s.length);
-    for (var i = 0; i < s.length; ++i) out[i] = s.charCodeAt(i);
-    return out;
-  }
-
-  // --- Checking a copy of the store ---------------------------------------
-
-  function bigEndian(bytes, at, n) {
-    var v = 0;
-    for (var i = 0; i < n; ++i) v = v * 256 + bytes[at + i];
-    return v;
-  }
-  function validPageSize(size) { return size >= 512 && size <= 65536 && (size & (size - 1)) === 0; }
-  var SQLITE_MAGIC = 'SQLite format 3\0';
-
-  // Why a copy of the store ({path: bytes}) cannot be read, or '' when it can:
-  // the main file is a whole SQLite file (its header, a page size and a
-  // length of whole pages), and a log, when there is one, is SQLite's.
-  function storeProblem(files) {
-    var main = files[STORE];
-    if (main === undefined) return 'prefs.db missing';
-    if (main === null) return 'prefs.db has no contents';
-    if (main.length < 100) return 'prefs.db is ' + main.length + ' bytes, no SQLite file';
-    for (var i = 0; i < SQLITE_MAGIC.length; ++i)
-      if (main[i] !== SQLITE_MAGIC.charCodeAt(i)) return 'prefs.db is no SQLite file';
-    var page = bigEndian(main, 16, 2);
-    if (page === 1) page = 65536;
-    if (!validPageSize(page) || main.length % page !== 0)
-      return 'prefs.db is cut short (' + main.length + ' bytes, pages of ' + page + ')';
-    var wal = files[STORE + '-wal'];
-    if (wal !== undefined) {
-      if (wal === null) return 'prefs.db-wal has no contents';
-      var magic = wal.length >= 32 ? bigEndian(wal, 0, 4) : 0;
-      if (wal.length > 0 && ((magic !== 0x377f0682 && magic !== 0x377f0683) ||
-                             !validPageSize(bigEndian(wal, 8, 4))))
-        return 'prefs.db-wal is no SQLite log';
-    }
-    return '';
-  }
-
-  // The copy put beside the store under the desktop's name for a kept-aside
-  // store, each file keeping its suffix; its main name.
-  function keepAside(files) {
-    var stamp = new Date().toISOString().replace(/[-:]/g, '').replace(/\.\d+/, '');
-    var target = STORE + '.corrupt-' + stamp;
-    for (var n = 2; FS.analyzePath(target).exists; ++n)
-      target = STORE + '.corrupt-' + stamp + '-' + n;
-    STORE_FILES.forEach(function (path) {
-      if (files[path] === undefined) return;
-      var bytes = files[path] instanceof Uint8Array ? files[path] : new Uint8Array(0);
-      var name = target + path.substring(STORE.length);
-      FS.writeFile(name, bytes);
-      changed[name] = true;
-    });
-    return target;
-  }
 
   // --- Saving ---------------------------------------------------------------
 
@@ -342,9 +277,9 @@ var PrStorage = (function () {
     var good = [];
     copies.forEach(function (copy) {
       if (!copy.found) return;
-      var problem = copy.problem || storeProblem(copy.files);
+      var problem = copy.problem || PrStoreCopy.problem(copy.files);
       if (!problem) return good.push(copy);
-      var aside = keepAside(copy.files);
+      var aside = PrStoreCopy.keepAside(copy.files, function (path) { changed[path] = true; });
       log('the preference store in ' + copy.where + ' is damaged (' + problem + '); kept it as ' +
           aside + (copies.some(function (c) { return c !== copy && c.found; })
                    ? ', the other copy is used' : ' and started a fresh store'));
