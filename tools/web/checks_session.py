@@ -4,7 +4,7 @@ Two tabs of one browser: the second shows the "open in another tab" screen
 and loads nothing; its Play here button takes the game over with the latest
 saved state, and the first tab never writes again. Leave, Yes on the menu
 shows the end page, saves and stops the sound; Play again starts anew. A
-hidden page is silent and sounds again when shown."""
+hidden page, or one held upright, is silent and sounds again when shown."""
 import time
 
 import cdp
@@ -187,6 +187,17 @@ def hidden_sound(url):
               f"music heard before {heard}, loud blocks while hidden {quiet}")
         page.evaluate(VISIBILITY % "false")
         check("shown again, the sound resumes", wait_until(lambda: loud_while(page, 0.3) > 3, 5))
+        for w, h in ((390, 844), (W, H)):
+            page.send("Emulation.setDeviceMetricsOverride",
+                      {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": h > w})
+            time.sleep(0.2)
+            if h > w:
+                quiet = loud_while(page, 0.6)
+                check("held upright (the turn picture shown), no sound", quiet == 0,
+                      f"loud blocks {quiet}")
+            else:
+                check("turned back, the sound resumes",
+                      wait_until(lambda: loud_while(page, 0.3) > 3, 5))
         page.close()
     finally:
         browser.close()

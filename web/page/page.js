@@ -34,25 +34,28 @@ window.prDriver = function (line) { return Module.ccall('pr_driver', 'string', [
 // it runs. Until then the mixer does not advance, so no sound is lost, only
 // late. Capturing listeners on the window: the game's own handlers on the
 // canvas stop the events that would follow. The sound is paused while the
-// page is hidden (a background tab) and stopped for good when the game ends
-// or another tab takes it over.
+// page is hidden (a background tab) or held upright, and stopped for good
+// when the game ends or another tab takes it over.
 var prSound = (function () {
   var stopped = false;
+  // Held upright, the turn picture covers the game (screens.css): silent too.
+  var upright = matchMedia('(orientation: portrait)');
   function context() { return Module.SDL2 && Module.SDL2.audioContext; }
   function resume() {
     var ctx = context();
-    if (!stopped && !document.hidden && ctx && ctx.state === 'suspended') ctx.resume();
+    if (!stopped && !document.hidden && !upright.matches && ctx && ctx.state === 'suspended')
+      ctx.resume();
   }
   function pause() {
     var ctx = context();
     if (ctx && ctx.state === 'running') ctx.suspend();
   }
+  function follow() { if (document.hidden || upright.matches) pause(); else resume(); }
   ['pointerup', 'touchend', 'mousedown', 'keydown'].forEach(function (type) {
     addEventListener(type, resume, true);
   });
-  document.addEventListener('visibilitychange', function () {
-    if (document.hidden) pause(); else resume();
-  });
+  document.addEventListener('visibilitychange', follow);
+  upright.addEventListener('change', follow);
   return { stop: function () { stopped = true; pause(); } };
 })();
 
