@@ -54,6 +54,7 @@ def picture_box(page):
 # The turn picture: shown, moving (its animations run) and without words.
 TURN_PICTURE = """(function () {
   var turn = document.getElementById('turn');
+  if (!turn) return [false, 0, ''];
   return [turn.offsetWidth > 0 && getComputedStyle(turn).display !== 'none',
           turn.getAnimations({subtree: true}).length, turn.innerText.trim()];
 })()"""

@@ -33,7 +33,7 @@ PERSISTENCE_ANSWER = "storage: the browser "  # at the first start, whatever the
 
 
 NOTICE_WORDS = "Progress can't be saved on this device right now"
-NOTICE = "(function (n) { return n.hidden ? '' : n.innerText; })(document.getElementById('notice'))"
+NOTICE = "(function (n) { return !n || n.hidden ? '' : n.innerText; })(document.getElementById('notice'))"
 
 
 def storage_lines(page, seen):
@@ -78,7 +78,7 @@ def indexeddb_full(url):
         check("IndexedDB full: one log line for the refused saves", shot == "ok" and
               len(refused) == 1 and len(lines) == 1, f"{lines}")
         notice = page.evaluate(NOTICE)
-        page.evaluate("document.querySelector('#notice .close').click()")
+        page.evaluate("(function (b) { if (b) b.click(); })(document.querySelector('#notice .close'))")
         driver(page, "set-pref int kept 4")
         time.sleep(0.3)
         check("IndexedDB full: a notice on the screen in a parent's words, once",
