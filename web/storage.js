@@ -1,50 +1,53 @@
 // Browser storage for the device sandbox (/device), run before the game starts.
 //
-// /device lives in memory (emscripten's file system) and is loaded from and
-// saved to IndexedDB as a whole (pictures of the camera roll, the gallery
-// index, the log). IndexedDB saves are asynchronous, so a tab closed right
-// after a write could lose it; the small files that hold progress (the
-// preference store and its write-ahead log) are therefore also mirrored into
-// localStorage, whose writes are synchronous and survive an immediate close:
-// every write marks the store, and the mirror is written before the browser
-// task that wrote it ends (a microtask), so before the page can go away.
+// /device lives in memory (emscripten's file system). Every file the game
+// changes is saved to IndexedDB at the end of the browser task that changed
+// it: one transaction per task holding every path changed in it, committed
+// with strict durability where the browser has it, so a win is on disk
+// within milliseconds even when the whole browser is killed right after.
+// The database keeps the layout of emscripten's IDBFS (one entry per path:
+// its time, mode and contents), so folders stored by earlier builds load.
 //
-// The mirror is one localStorage item holding the store's files together and
-// the time it was taken, so a store and its log never come from two moments.
-// At start the newer of the two copies wins: the mirror, unless IndexedDB
-// kept a later state (file times) because the mirror could not be written.
+// The small files that hold progress (the preference store and its
+// write-ahead log) are also mirrored into localStorage, whose writes are
+// synchronous in the page, as one item with the time it was taken, so a
+// store and its log never come from two moments.
 //
-// A full or refused quota is one log line while it lasts; the game goes on
-// with the copy in memory, every later change tries again, and the copies
-// stored before stay as they were.
+// At start each copy of the store is checked (web/store_copy.js) before it
+// can win; the newest good copy wins. A damaged copy is kept aside beside the
+// store, with one log line, and nothing is written over a good copy before a
+// good state has been saved.
+// Any other damaged IndexedDB entry is left as it is, with one log line.
+//
+// A full or refused quota is one log line while it lasts and one notice on
+// the screen per run (page.js: prNotice); the game goes on with the copy in
+// memory, every later change tries again, and the copies stored before stay.
+//
+// One tab plays at a time (page.js: prSession): the folder is loaded once
+// this tab owns it, and a tab that gave it up never writes again.
 var PrStorage = (function () {
   var ROOT = '/device';
+  var DB_NAME = '/device', DB_VERSION = 21, DB_STORE = 'FILE_DATA';  // IDBFS's layout
   var MIRROR_KEY = 'pr-device-prefs';
-  var MIRRORED = ['/device/prefs.db', '/device/prefs.db-wal', '/device/prefs.db-journal'];
-  var mirrorDirty = false, mirrorQueued = false, mirrorFailing = false;
-  var idbTimer = null;
-  var idbBusy = false, idbAgain = false, idbFailing = false;
+  var PERSIST_ASKED_KEY = 'pr-persist-asked';
+  var STORE = PrStoreCopy.STORE, STORE_FILES = PrStoreCopy.FILES;
+  var toBase64 = PrStoreCopy.toBase64, fromBase64 = PrStoreCopy.fromBase64;
+  var CANT_SAVE = "Progress can't be saved on this device right now";
+  var db = null;
+  var changed = {}, saveQueued = false, inFlight = 0, whenIdle = [];
+  var mirrorDirty = false, mirrorFailing = false, idbFailing = false;
+  var writable = true;
 
   function log(line) { err('storage: ' + line); }
-
-  function toBase64(bytes) {
-    var s = '';
-    for (var i = 0; i < bytes.length; i += 0x8000)
-      s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(s);
-  }
-  function fromBase64(text) {
-    var s = atob(text), out = new Uint8Array(s.length);
-    for (var i = 0; i < s.length; ++i) out[i] = s.charCodeAt(i);
-    return out;
-  }
   function reason(e) { return (e && (e.name || e.message)) || String(e); }
+  function refused() { if (window.prNotice) window.prNotice(CANT_SAVE); }
+
+  // --- Saving ---------------------------------------------------------------
 
   function writeMirror() {
-    mirrorQueued = false;
-    if (!mirrorDirty) return;
+    if (!mirrorDirty || !writable) return;
     var copy = { time: Date.now(), files: {} };
-    MIRRORED.forEach(function (path) {
+    STORE_FILES.forEach(function (path) {
       if (FS.analyzePath(path).exists) copy.files[path] = toBase64(FS.readFile(path));
     });
     try {
@@ -54,67 +57,99 @@ var PrStorage = (function () {
       mirrorFailing = false;
     } catch (e) {
       // The last mirror stays; IndexedDB's later copy wins over it at the next start.
-      if (!mirrorFailing) log('cannot keep the preference store in browser storage (' +
-                              reason(e) + '); kept in memory, tried again at the next change');
+      if (!mirrorFailing) {
+        log('cannot keep the preference store in browser storage (' + reason(e) +
+            '); kept in memory, tried again at the next change');
+        refused();
+      }
       mirrorFailing = true;
     }
-    scheduleIdbSave();
+  }
+
+  // What IndexedDB holds for a path now: its entry, or null when it is gone.
+  function entryOf(path) {
+    var info = FS.analyzePath(path);
+    if (!info.exists) return null;
+    var stat = FS.stat(path);
+    if (FS.isDir(stat.mode)) return { timestamp: stat.mtime, mode: stat.mode };
+    if (!FS.isFile(stat.mode)) return null;
+    return { timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(path) };
+  }
+
+  function idbSaved(paths, error) {
+    --inFlight;
+    if (error) {
+      paths.forEach(function (path) { changed[path] = true; });  // tried again at the next change
+      if (!idbFailing) {
+        log('cannot save the device folder to IndexedDB (' + reason(error) +
+            '); kept in memory, tried again at the next change');
+        refused();
+      }
+      idbFailing = true;
+    } else if (idbFailing) {
+      log('the device folder is saved to IndexedDB again');
+      idbFailing = false;
+    }
+    if (inFlight === 0) whenIdle.splice(0).forEach(function (f) { f(); });
+  }
+
+  // Every path changed in this task, in one transaction: a store and its log
+  // are saved together or not at all.
+  function saveChanges() {
+    saveQueued = false;
+    writeMirror();
+    var paths = Object.keys(changed);
+    if (!paths.length || !writable || !db) return;
+    changed = {};
+    var tx;
+    try {
+      tx = db.transaction([DB_STORE], 'readwrite', { durability: 'strict' });
+      var files = tx.objectStore(DB_STORE);
+      paths.forEach(function (path) {
+        var entry = entryOf(path);
+        if (entry) files.put(entry, path); else files.delete(path);
+      });
+    } catch (e) {
+      ++inFlight;
+      idbSaved(paths, e);
+      return;
+    }
+    ++inFlight;
+    tx.oncomplete = function () { idbSaved(paths, null); };
+    // A full quota aborts the transaction at commit.
+    tx.onabort = function () { idbSaved(paths, tx.error || 'aborted'); };
+  }
+
+  function queueSave() {
+    if (saveQueued) return;
+    saveQueued = true;
+    queueMicrotask(saveChanges);  // at the end of the task that made the change
   }
 
   function touched(path) {
     if (!path || path.indexOf(ROOT + '/') !== 0) return;
-    if (MIRRORED.indexOf(path) >= 0) {
-      mirrorDirty = true;
-      if (!mirrorQueued) {
-        mirrorQueued = true;
-        queueMicrotask(writeMirror);
-      }
-    } else {
-      scheduleIdbSave();
-    }
+    changed[path] = true;
+    // A new file's folders, so an earlier build's loader finds them too.
+    for (var up = path.lastIndexOf('/'); up > ROOT.length; up = path.lastIndexOf('/', up - 1))
+      changed[path.substring(0, up)] = true;
+    if (STORE_FILES.indexOf(path) >= 0) mirrorDirty = true;
+    queueSave();
   }
 
-  // IndexedDB refuses a full quota by aborting the save's transaction at
-  // commit, which emscripten's IDBFS never reports (its callback is not
-  // called): the abort is caught where it bubbles, at the database.
-  function saveIdb() {
-    if (idbBusy) { idbAgain = true; return; }
-    idbBusy = true;
-    var db = IDBFS.dbs[ROOT], finished = false;
-    function done(e) {
-      if (finished) return;
-      finished = true;
-      if (db) db.removeEventListener('abort', aborted);
-      idbBusy = false;
-      if (e) {
-        if (!idbFailing) log('cannot save the device folder to IndexedDB (' + reason(e) +
-                             '); kept in memory, tried again at the next change');
-        idbFailing = true;
-      } else if (idbFailing) {
-        log('the device folder is saved to IndexedDB again');
-        idbFailing = false;
-      }
-      if (idbAgain) { idbAgain = false; saveIdb(); }
-    }
-    function aborted(event) { done(event.target.error || 'aborted'); }
-    if (db) db.addEventListener('abort', aborted);
-    try {
-      FS.syncfs(false, done);
-    } catch (e) {
-      done(e);
-    }
-  }
-  function scheduleIdbSave() {
-    if (idbTimer !== null) return;
-    idbTimer = setTimeout(function () { idbTimer = null; saveIdb(); }, 250);
+  // Every path under a folder (itself included), for a renamed folder.
+  function walk(path, visit) {
+    visit(path);
+    var info = FS.analyzePath(path);
+    if (!info.exists || !FS.isDir(FS.stat(path).mode)) return;
+    FS.readdir(path).forEach(function (name) {
+      if (name !== '.' && name !== '..') walk(path + '/' + name, visit);
+    });
   }
 
   // Every path that changes a file goes through these FS calls. Closing a
-  // stream opened only for reading changes nothing, and must not count: the
-  // mirror reads the store's files itself, and a failed mirror write would
-  // otherwise mark them again and retry without end.
+  // stream opened only for reading changes nothing, and must not count.
   function watch() {
-    ['write', 'close', 'truncate', 'ftruncate', 'unlink'].forEach(function (name) {
+    ['write', 'close', 'truncate', 'ftruncate', 'unlink', 'rmdir', 'mkdir'].forEach(function (name) {
       var original = FS[name];
       FS[name] = function (target) {
         var result = original.apply(FS, arguments);
@@ -129,49 +164,220 @@ var PrStorage = (function () {
     var rename = FS.rename;
     FS.rename = function (from, to) {
       var result = rename.apply(FS, arguments);
-      touched(from);
-      touched(to);
+      walk(to, function (path) {
+        touched(from + path.substring(to.length));
+        touched(path);
+      });
       return result;
     };
   }
 
-  // Newest change IndexedDB's copy of the store holds (ms), 0 without one.
-  function idbTime() {
-    var t = 0;
-    MIRRORED.forEach(function (path) {
-      if (FS.analyzePath(path).exists) t = Math.max(t, FS.stat(path).mtime.getTime());
-    });
-    return t;
+  // --- Loading --------------------------------------------------------------
+
+  function openDb(done) {
+    var request;
+    try {
+      request = indexedDB.open(DB_NAME, DB_VERSION);
+    } catch (e) {
+      return done(e);
+    }
+    request.onupgradeneeded = function () {
+      var store = request.result.objectStoreNames.contains(DB_STORE)
+                ? request.transaction.objectStore(DB_STORE)
+                : request.result.createObjectStore(DB_STORE);
+      if (!store.indexNames.contains('timestamp'))
+        store.createIndex('timestamp', 'timestamp', { unique: false });
+    };
+    request.onsuccess = function () { done(null, request.result); };
+    request.onerror = function (event) { event.preventDefault(); done(request.error); };
   }
 
-  function restoreMirror() {
-    var text = localStorage.getItem(MIRROR_KEY);
-    if (text === null) return;
-    var copy = JSON.parse(text);
-    if (copy.time < idbTime()) return;  // IndexedDB kept a later state
-    MIRRORED.forEach(function (path) {
-      if (copy.files[path] !== undefined) {
-        FS.writeFile(path, fromBase64(copy.files[path]));
-      } else if (FS.analyzePath(path).exists) {
-        FS.unlink(path);  // gone when the mirror was taken (a finished journal)
+  // Every entry IndexedDB holds: {path: entry}.
+  function readAll(done) {
+    var entries = {};
+    var tx = db.transaction([DB_STORE], 'readonly');
+    var cursor = tx.objectStore(DB_STORE).openCursor();
+    cursor.onsuccess = function () {
+      var c = cursor.result;
+      if (!c) return;
+      entries[c.key] = c.value;
+      c.continue();
+    };
+    tx.oncomplete = function () { done(null, entries); };
+    tx.onabort = function () { done(tx.error || 'aborted'); };
+  }
+
+  function entryProblem(entry) {
+    if (!entry || typeof entry.mode !== 'number') return 'no file mode';
+    if (FS.isDir(entry.mode)) return '';
+    if (!FS.isFile(entry.mode)) return 'not a file';
+    if (!(entry.contents instanceof Uint8Array)) return 'no contents';
+    return '';
+  }
+  function timeOf(entry) {
+    var t = entry && entry.timestamp;
+    return t instanceof Date ? t.getTime() : typeof t === 'number' ? t : 0;
+  }
+
+  // Writes IndexedDB's entries into the folder, except the store's files,
+  // which are returned as one copy ({files, time}); a damaged entry of
+  // another file is left as it is, with one line.
+  function restoreEntries(entries) {
+    var store = { files: {}, time: 0, found: false };
+    Object.keys(entries).sort().forEach(function (path) {
+      if (path.indexOf(ROOT + '/') !== 0) return;
+      var entry = entries[path];
+      if (STORE_FILES.indexOf(path) >= 0) {
+        store.found = true;
+        store.files[path] = entry && entry.contents instanceof Uint8Array ? entry.contents : null;
+        store.time = Math.max(store.time, timeOf(entry));
+        return;
       }
+      var problem = entryProblem(entry);
+      if (problem) {
+        log("IndexedDB's entry for " + path + ' is damaged (' + problem + '); left as it is');
+        return;
+      }
+      try {
+        if (FS.isDir(entry.mode)) {
+          FS.mkdirTree(path);
+        } else {
+          FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+          FS.writeFile(path, entry.contents, { canOwn: true });
+        }
+        FS.utime(path, timeOf(entry), timeOf(entry));
+      } catch (e) {
+        log('cannot restore ' + path + ' from IndexedDB (' + reason(e) + '); left as it is');
+      }
+    });
+    return store;
+  }
+
+  // The localStorage copy: {files, time, found}, or a damaged one's bytes.
+  function readMirror() {
+    var text = localStorage.getItem(MIRROR_KEY);
+    if (text === null) return { files: {}, time: 0, found: false };
+    try {
+      var copy = JSON.parse(text), files = {};
+      Object.keys(copy.files).forEach(function (path) {
+        if (STORE_FILES.indexOf(path) >= 0) files[path] = fromBase64(copy.files[path]);
+      });
+      return { files: files, time: Number(copy.time) || 0, found: true };
+    } catch (e) {
+      var raw = new Uint8Array(text.length);
+      for (var i = 0; i < text.length; ++i) raw[i] = text.charCodeAt(i) & 255;
+      var kept = {};
+      kept[STORE] = raw;
+      return { files: kept, time: 0, found: true, problem: 'unreadable (' + reason(e) + ')' };
+    }
+  }
+
+  // The newest good copy of the store goes in place; a damaged one aside.
+  function chooseStore(copies) {
+    var good = [];
+    copies.forEach(function (copy) {
+      if (!copy.found) return;
+      var problem = copy.problem || PrStoreCopy.problem(copy.files);
+      if (!problem) return good.push(copy);
+      var aside = PrStoreCopy.keepAside(copy.files, function (path) { changed[path] = true; });
+      log('the preference store in ' + copy.where + ' is damaged (' + problem + '); kept it as ' +
+          aside + (copies.some(function (c) { return c !== copy && c.found; })
+                   ? ', the other copy is used' : ' and started a fresh store'));
+    });
+    good.sort(function (a, b) { return b.time - a.time; });
+    if (!good.length) return;
+    STORE_FILES.forEach(function (path) {
+      if (good[0].files[path] !== undefined) {
+        FS.writeFile(path, good[0].files[path]);
+        changed[path] = true;
+      } else if (FS.analyzePath(path).exists) {
+        FS.unlink(path);  // gone when that copy was taken (a finished journal)
+      }
+    });
+    // The winner is saved as it stands (IndexedDB keeps the same bytes again,
+    // the mirror is taken anew), so both hold a good state before the game writes.
+    mirrorDirty = true;
+  }
+
+  function askForPersistence() {
+    if (!navigator.storage || !navigator.storage.persist) return;
+    try {
+      if (localStorage.getItem(PERSIST_ASKED_KEY)) return;
+      localStorage.setItem(PERSIST_ASKED_KEY, '1');
+    } catch (e) {
+      return;
+    }
+    navigator.storage.persist().then(function (granted) {
+      log(granted ? 'the browser keeps this site\'s storage (persistent)'
+                  : 'the browser may clear this site\'s storage when space runs low (not persistent)');
+    }, function (e) { log('cannot ask for persistent storage (' + reason(e) + ')'); });
+  }
+
+  function load(done) {
+    var fromMirror;
+    try {
+      fromMirror = readMirror();
+    } catch (e) {
+      log('localStorage unreadable (' + reason(e) + ')');
+      fromMirror = { files: {}, time: 0, found: false };
+    }
+    fromMirror.where = 'localStorage';
+    function decide(fromIdb) {
+      fromIdb.where = 'IndexedDB';
+      try {
+        chooseStore([fromIdb, fromMirror]);
+      } catch (e) {
+        log('cannot restore the preference store (' + reason(e) + ')');
+      }
+      done();
+    }
+    openDb(function (e, opened) {
+      if (e) {
+        log('cannot open IndexedDB (' + reason(e) + '); the device folder is kept in memory');
+        refused();
+        return decide({ files: {}, time: 0, found: false });
+      }
+      db = opened;
+      readAll(function (e2, entries) {
+        if (e2) {
+          // Nothing is saved over what could not be read.
+          log('cannot read the device folder from IndexedDB (' + reason(e2) +
+              '); it is left as it is and this run keeps it in memory');
+          db = null;
+          refused();
+          return decide({ files: {}, time: 0, found: false });
+        }
+        decide(restoreEntries(entries));
+      });
     });
   }
 
   function mount() {
     FS.mkdir(ROOT);
-    FS.mount(IDBFS, {}, ROOT);
     addRunDependency('pr-device');
-    FS.syncfs(true, function (e) {
-      if (e) log('cannot load the device folder from IndexedDB (' + reason(e) + '); starting fresh');
-      try { restoreMirror(); } catch (e2) { log('browser storage unreadable (' + reason(e2) + ')'); }
-      watch();
-      removeRunDependency('pr-device');
+    var session = window.prSession || { whenOwner: function (start) { start(); } };
+    session.whenOwner(function () {
+      load(function () {
+        watch();
+        if (Object.keys(changed).length) queueSave();
+        askForPersistence();
+        removeRunDependency('pr-device');
+      });
     });
-    addEventListener('pagehide', function () { writeMirror(); saveIdb(); });
+    addEventListener('pagehide', function () { saveChanges(); });
   }
 
-  return { mount: mount, flush: writeMirror };
+  // Saves what is pending and stops writing for good (another tab took the
+  // folder, or the game ended); `done` once IndexedDB has it.
+  function finish(done) {
+    saveChanges();
+    writable = false;
+    if (inFlight === 0) done(); else whenIdle.push(done);
+  }
+
+  function stopWriting() { writable = false; }
+
+  return { mount: mount, flush: saveChanges, finish: finish, stopWriting: stopWriting };
 })();
 
 Module['preRun'] = (Module['preRun'] || []).concat([function () { PrStorage.mount(); }]);

@@ -4,14 +4,20 @@ no packages beyond Debian's chromium and Python."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 
 
 class Browser:
-    def __init__(self, chromium="chromium", extra_args=()):
-        self.profile = tempfile.mkdtemp(prefix="pr-web-chromium-")
+    """`profile`: a profile folder to open (kept at close: the caller made it);
+    without one a fresh folder is made and removed at close. The browser runs
+    in a process group of its own, so kill() ends all of it at once."""
+
+    def __init__(self, chromium="chromium", extra_args=(), profile=None):
+        self._own_profile = profile is None
+        self.profile = profile or tempfile.mkdtemp(prefix="pr-web-chromium-")
         to_child_r, self._to_child = os.pipe()
         self._from_child, from_child_w = os.pipe()
         args = [chromium, "--headless", "--disable-gpu", "--no-first-run",
@@ -23,11 +29,15 @@ class Browser:
         args.append("about:blank")
 
         def child_fds():
-            os.dup2(to_child_r, 3)
-            os.dup2(from_child_w, 4)
+            # Copies first: a pipe end that already is fd 3 or 4 would stay
+            # close-on-exec through dup2 onto itself.
+            r, w = os.dup(to_child_r), os.dup(from_child_w)
+            os.dup2(r, 3)
+            os.dup2(w, 4)
 
         self.proc = subprocess.Popen(args, preexec_fn=child_fds, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, close_fds=False)
+                                     stderr=subprocess.DEVNULL, close_fds=False,
+                                     start_new_session=True)
         os.close(to_child_r)
         os.close(from_child_w)
         self._buf = b""
@@ -35,18 +45,34 @@ class Browser:
         self.events = []
 
     def close(self):
-        try:
-            self.send("Browser.close")
-        except Exception:
-            pass
+        if self.proc.poll() is None:
+            try:
+                self.send("Browser.close")
+            except Exception:
+                pass
         try:
             self.proc.wait(timeout=10)
         except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-        os.close(self._to_child)
-        os.close(self._from_child)
-        shutil.rmtree(self.profile, ignore_errors=True)
+            self.kill()
+        self._forget()
+
+    def kill(self):
+        """SIGKILL to the browser's whole process group, as a crash or a
+        power button would end it: nothing of it runs another instruction."""
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.proc.wait()
+
+    def _forget(self):
+        for fd in (self._to_child, self._from_child):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+        if self._own_profile:
+            shutil.rmtree(self.profile, ignore_errors=True)
 
     def _read_message(self):
         while b"\0" not in self._buf:

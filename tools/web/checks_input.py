@@ -51,26 +51,41 @@ def picture_box(page):
     return (xs[0], ys[0], xs[-1] + 1, ys[-1] + 1) if xs and ys else None
 
 
+# The turn picture: shown, moving (its animations run) and without words.
+TURN_PICTURE = """(function () {
+  var turn = document.getElementById('turn');
+  if (!turn) return [false, 0, ''];
+  return [turn.offsetWidth > 0 && getComputedStyle(turn).display !== 'none',
+          turn.getAnimations({subtree: true}).length, turn.innerText.trim()];
+})()"""
+
+
 def rotation(browser, url):
-    """Portrait, a wider window and back: the menu keeps its 16:9 shape in the
-    middle of the page, and a tap at the Play button's place on the page (by
-    touch, as on a phone) still opens the level map."""
+    """Held upright, the page shows the moving turn picture over the game;
+    a wider window and back: the menu keeps its 16:9 shape in the middle of
+    the page, and a tap at the Play button's place on the page (by touch, as
+    on a phone) still opens the level map."""
     page, _ = open_game(browser, url)
     try:
         if not check("rotation: the menu", to_menu(page)):
             return
         play = (640 / W, 418 / H)  # the Play button's centre, as a share of the picture
-        for w, h, mobile in ((720, 1280, True), (1000, 700, False), (W, H, False)):
+        for w, h, mobile in ((390, 844, True), (844, 390, True), (1000, 700, False), (W, H, False)):
             page.send("Emulation.setDeviceMetricsOverride",
                       {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": mobile})
             ok = wait_until(lambda: page.evaluate("[canvas.width, canvas.height]") == [w, h], 5)
             frames(page)  # drawn at the new size
+            turn = page.evaluate(TURN_PICTURE)
+            if h > w:
+                check(f"{w}x{h} (upright): a moving turn picture without words instead of the game",
+                      turn[0] and turn[1] > 0 and turn[2] == "", f"{turn}")
+                continue
             box = picture_box(page)
             shape = box and (box[2] - box[0]) / (box[3] - box[1])
-            check(f"{w}x{h}: the game's picture keeps 16:9, centred on the page",
-                  ok and box and abs(shape - 16 / 9) < 0.02 and
+            check(f"{w}x{h}: the game's picture keeps 16:9, centred on the page, no turn picture",
+                  ok and box and abs(shape - 16 / 9) < 0.02 and not turn[0] and
                   abs(box[0] + box[2] - w) <= 2 and abs(box[1] + box[3] - h) <= 2,
-                  f"canvas fits: {ok}, picture {box}")
+                  f"canvas fits: {ok}, picture {box}, turn picture {turn}")
             if not box:
                 continue
             x = box[0] + play[0] * (box[2] - box[0])
@@ -83,6 +98,9 @@ def rotation(browser, url):
             press_escape(page)
             wait_scene(page, "01 Meniu", 5)
             frames(page, 3)
+        manifest = page.evaluate("fetch('manifest.webmanifest').then(r => r.json())")
+        check("the installed app asks for landscape", manifest.get("orientation") == "landscape",
+              f"{manifest.get('orientation')}")
     finally:
         page.close()
 

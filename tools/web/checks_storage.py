@@ -29,8 +29,18 @@ IDB_PATHS = """new Promise(done => {
 })"""
 
 
+PERSISTENCE_ANSWER = "storage: the browser "  # at the first start, whatever the answer
+
+
+NOTICE_WORDS = "Progress can't be saved on this device right now"
+NOTICE = "(function (n) { return !n || n.hidden ? '' : n.innerText; })(document.getElementById('notice'))"
+
+
 def storage_lines(page, seen):
-    seen.extend(line for line in page.console() if line.startswith("storage: "))
+    """The storage log lines the page wrote since the last call, but the
+    first start's answer to the request for persistent storage."""
+    seen.extend(line for line in page.console()
+                if line.startswith("storage: ") and not line.startswith(PERSISTENCE_ANSWER))
     return seen
 
 
@@ -67,6 +77,12 @@ def indexeddb_full(url):
         refused = [line for line in storage_lines(page, lines) if line.startswith(IDB_FAILED)]
         check("IndexedDB full: one log line for the refused saves", shot == "ok" and
               len(refused) == 1 and len(lines) == 1, f"{lines}")
+        notice = page.evaluate(NOTICE)
+        page.evaluate("(function (b) { if (b) b.click(); })(document.querySelector('#notice .close'))")
+        driver(page, "set-pref int kept 4")
+        time.sleep(0.3)
+        check("IndexedDB full: a notice on the screen in a parent's words, once",
+              NOTICE_WORDS in notice and page.evaluate(NOTICE) == "", f"{notice!r}")
         driver(page, "tap-object /Play")
         check("IndexedDB full: the game goes on", wait_scene(page, "Selection"))
         stored = page.evaluate(IDB_PATHS)
@@ -108,17 +124,17 @@ def mirror_full(url):
         lines = []
         to_menu(page)
         driver(page, "set-pref int level 1")
-        time.sleep(0.6)  # in IndexedDB too
+        time.sleep(0.3)  # in IndexedDB too
         page.evaluate("window.prStorageFull = true")
         driver(page, "set-pref int level 2")
         driver(page, "set-pref int level 3")
         refused = [line for line in storage_lines(page, lines) if line.startswith(MIRROR_FAILED)]
-        check("localStorage full: one log line, the value kept in memory",
-              len(refused) == 1 and len(lines) == 1 and driver(page, "pref level") == "int 3",
-              f"{lines}")
+        check("localStorage full: one log line, the value kept in memory, the notice shown",
+              len(refused) == 1 and len(lines) == 1 and driver(page, "pref level") == "int 3" and
+              NOTICE_WORDS in page.evaluate(NOTICE), f"{lines}")
         driver(page, "tap-object /Play")
         check("localStorage full: the game goes on", wait_scene(page, "Selection"))
-        time.sleep(1)  # IndexedDB saves 250 ms after a change
+        time.sleep(0.3)  # in IndexedDB, saved at the end of the task that wrote it
         page.close()
         page, _ = open_game(browser, url, before_page=MIRROR_FULL)
         # The mirror still holds level 1: IndexedDB's later copy must win over it.
@@ -135,6 +151,70 @@ def mirror_full(url):
         page, _ = open_game(browser, url, before_page=MIRROR_FULL)
         check("localStorage with room again: the next write is kept, even closing at once",
               again and driver(page, "pref level") == "int 7", f"{lines}")
+        page.close()
+    finally:
+        browser.close()
+
+
+# Puts ENTRY (a JavaScript expression) into IndexedDB's device folder under PATH.
+PUT_ENTRY = """new Promise(done => {
+  var open = indexedDB.open('/device');
+  open.onsuccess = () => {
+    var tx = open.result.transaction(['FILE_DATA'], 'readwrite');
+    tx.objectStore('FILE_DATA').put(%s, %r);
+    tx.oncomplete = () => { open.result.close(); done(true); };
+  };
+})"""
+# The size of what IndexedDB holds for the store now (-1: no contents).
+STORED_SIZE = """new Promise(done => {
+  var open = indexedDB.open('/device');
+  open.onsuccess = () => {
+    var get = open.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/device/prefs.db');
+    get.onsuccess = () => { open.result.close();
+                            done(get.result && get.result.contents ? get.result.contents.length : -1); };
+  };
+})"""
+GARBAGE_MIRROR = ("localStorage.setItem('pr-device-prefs', JSON.stringify({time: Date.now() + 1e7,"
+                  " files: {'/device/prefs.db': btoa('not a store, just garbage bytes '.repeat(40))}}))")
+DAMAGE = (
+    ("an IndexedDB entry for the store without its contents",
+     PUT_ENTRY % ("{timestamp: new Date(Date.now() + 1e7), mode: 33206}", "/device/prefs.db"),
+     "the preference store in IndexedDB is damaged"),
+    ("a localStorage copy of garbage bytes with a newer time", GARBAGE_MIRROR,
+     "the preference store in localStorage is damaged"),
+)
+
+
+def damaged_copy(url, what, damage, said):
+    """One copy of the store damaged while the game is closed: the good copy
+    is read, the bad one is kept aside with one line, and the next start
+    still has the good state (nothing good was written over)."""
+    browser = cdp.Browser()
+    try:
+        page, _ = open_game(browser, url)
+        to_menu(page)
+        driver(page, "set-pref int kept 42")
+        time.sleep(0.3)  # in both copies
+        page.close()
+        page = browser.new_page(W, H)  # the site without the game
+        page.navigate(url + "manifest.webmanifest")
+        page.wait_for("document.readyState === 'complete'")
+        page.evaluate(damage)
+        page.close()
+        page, _ = open_game(browser, url)
+        lines = storage_lines(page, [])
+        aside = page.evaluate("Module.FS.readdir('/device').filter(n => "
+                              "/^prefs[.]db[.]corrupt-[0-9TZ]+$/.test(n))")
+        check(f"{what}: the good copy is read, the bad one kept aside, one log line",
+              driver(page, "pref kept") == "int 42" and len(aside) == 1 and
+              len(lines) == 1 and lines[0].startswith("storage: " + said), f"{lines} {aside}")
+        time.sleep(0.3)
+        stored = page.evaluate(STORED_SIZE)
+        page.close()
+        page, _ = open_game(browser, url)
+        check(f"{what}: the next start still has the good state",
+              stored > 0 and driver(page, "pref kept") == "int 42",
+              f"stored store {stored} bytes, kept {driver(page, 'pref kept')}")
         page.close()
     finally:
         browser.close()
@@ -169,6 +249,8 @@ def download(browser, url):
 
 
 def run(browser, url):
+    for what, damage, said in DAMAGE:
+        damaged_copy(url, what, damage, said)
     indexeddb_full(url)
     mirror_full(url)
     download(browser, url)

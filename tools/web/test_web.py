@@ -16,10 +16,13 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
+import checks_durable  # noqa: E402
 import checks_fetch  # noqa: E402
 import checks_input  # noqa: E402
+import checks_session  # noqa: E402
 import checks_storage  # noqa: E402
 import checks_transcripts  # noqa: E402
+import checks_update  # noqa: E402
 import serve  # noqa: E402
 from webcheck import W, H, check, click, colour_at, driver, failures, near, open_game, \
     wait_answer, wait_scene, wait_until, bind_in_range  # noqa: E402
@@ -83,7 +86,7 @@ def play(browser, url):
     check("screenshot into the camera roll",
           driver(page, 'screenshot "/device/DCIM/web-test.png"') == "ok" and
           page.evaluate("Module.FS.analyzePath('/device/DCIM/web-test.png').exists"))
-    time.sleep(1.0)  # pictures reach IndexedDB a quarter second after they are written
+    time.sleep(0.3)  # the picture reaches IndexedDB at the end of the task that wrote it
 
     # A returned write survives closing the tab right after it.
     driver(page, "set-pref int web-close-test 7")
@@ -134,6 +137,7 @@ def play(browser, url):
 
 
 def main(site):
+    os.environ["PR_WEB_SITE"] = site  # for the checks that serve a copy of their own
     server, url = serve.start_in_thread(bind_in_range(lambda port: serve.make_server(site, port)))
     browser = cdp.Browser()
     started = time.monotonic()
@@ -141,6 +145,9 @@ def main(site):
         groups = {"play": lambda: play(browser, url),
                   "input": lambda: checks_input.run(browser, url),
                   "storage": lambda: checks_storage.run(browser, url),
+                  "durable": lambda: checks_durable.run(browser, url),
+                  "session": lambda: checks_session.run(browser, url),
+                  "update": lambda: checks_update.run(browser, url),
                   "fetch": lambda: checks_fetch.run(browser, url),
                   "transcripts": lambda: checks_transcripts.run(browser, url)}
         chosen = os.environ.get("PR_WEB_CHECKS", "").split() or list(groups)

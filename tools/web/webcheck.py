@@ -135,3 +135,15 @@ def to_menu(page):
         driver(page, "click /Canvas/Consent/Panel/Agree")
         driver(page, "click /Canvas/Consent/Panel/Accept")
     return wait_scene(page, "01 Meniu", 20)
+
+
+def open_level_one(page):
+    """From a fresh start to level 1 through the menu and the map."""
+    if not to_menu(page):
+        return False
+    driver(page, "tap-object /Play")
+    if not wait_scene(page, "Selection"):
+        return False
+    # The map's buttons take clicks once its first frames have run: click until the level opens.
+    return wait_until(lambda: driver(page, "click /Canvas/Levels/1") and
+                      wait_scene(page, "gameplay", 3), 20)

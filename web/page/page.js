@@ -33,14 +33,45 @@ window.prDriver = function (line) { return Module.ccall('pr_driver', 'string', [
 // not one (its end is): the audio is resumed at every tap, click or key until
 // it runs. Until then the mixer does not advance, so no sound is lost, only
 // late. Capturing listeners on the window: the game's own handlers on the
-// canvas stop the events that would follow.
-function resumeAudio() {
-  var ctx = Module.SDL2 && Module.SDL2.audioContext;
-  if (ctx && ctx.state !== 'running' && ctx.state !== 'closed') ctx.resume();
-}
-['pointerup', 'touchend', 'mousedown', 'keydown'].forEach(function (type) {
-  addEventListener(type, resumeAudio, true);
-});
+// canvas stop the events that would follow. The sound is paused while the
+// page is hidden (a background tab) or held upright, and stopped for good
+// when the game ends or another tab takes it over.
+var prSound = (function () {
+  var stopped = false;
+  // Held upright, the turn picture covers the game (screens.css): silent too.
+  var upright = matchMedia('(orientation: portrait)');
+  function context() { return Module.SDL2 && Module.SDL2.audioContext; }
+  function resume() {
+    var ctx = context();
+    if (!stopped && !document.hidden && !upright.matches && ctx && ctx.state === 'suspended')
+      ctx.resume();
+  }
+  function pause() {
+    var ctx = context();
+    if (ctx && ctx.state === 'running') ctx.suspend();
+  }
+  function follow() { if (document.hidden || upright.matches) pause(); else resume(); }
+  ['pointerup', 'touchend', 'mousedown', 'keydown'].forEach(function (type) {
+    addEventListener(type, resume, true);
+  });
+  document.addEventListener('visibilitychange', follow);
+  upright.addEventListener('change', follow);
+  return { stop: function () { stopped = true; pause(); } };
+})();
+
+// One short notice a parent reads, shown once per run for each text (storage
+// refused: web/storage.js), closed by its button or after a while.
+window.prNotice = (function () {
+  var shown = {}, box = document.getElementById('notice');
+  box.querySelector('.close').addEventListener('click', function () { box.hidden = true; });
+  return function (text) {
+    if (shown[text]) return;
+    shown[text] = true;
+    box.querySelector('.text').textContent = text;
+    box.hidden = false;
+    setTimeout(function () { box.hidden = true; }, 15000);
+  };
+})();
 
 // Full screen on request (browsers allow it only from a tap or click).
 document.getElementById('full').addEventListener('click', function () {
@@ -65,5 +96,3 @@ window.prDownload = function (path) {
   a.click();
   setTimeout(function () { URL.revokeObjectURL(a.href); }, 1000);
 };
-
-if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(function () {});

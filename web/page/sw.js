@@ -1,18 +1,51 @@
 // Offline after the first visit: every file of the site is cached at install
-// and served from the cache first; a new build (new CACHE name, written by
-// tools/web/build.sh) replaces the old cache when it activates.
+// and served from this build's own cache first. A new build (new CACHE name,
+// written by tools/web/build.sh) installs in the background and waits; it
+// takes over when the page asks at a start or a safe moment (update.js) and
+// the page is the site's only one, and only then drops the old cache, so no
+// page ever gets files of two builds.
 const CACHE = 'pocket-riddles-BUILD_ID';
-const FILES = ['./', 'index.html', 'page.js', 'pocket-riddles.js', 'pocket-riddles.wasm',
-               'pocket-riddles.data', 'manifest.webmanifest', 'app_icon.png'];
+const FILES = ['./', 'index.html', 'page.js', 'session.js', 'update.js', 'screens.css',
+               'pocket-riddles.js', 'pocket-riddles.wasm', 'pocket-riddles.data',
+               'manifest.webmanifest', 'app_icon.png'];
+
+// The whole build from the network, past the browser's HTTP cache.
+function cacheBuild() {
+  return caches.open(CACHE).then((cache) =>
+    cache.addAll(FILES.map((file) => new Request(file, {cache: 'reload'}))));
+}
+
+function dropOtherBuilds() {
+  return caches.keys().then((keys) =>
+    Promise.all(keys.filter((key) => key !== CACHE).map((key) => caches.delete(key))));
+}
+
+// Takes over only while at most one page of the site is open (the asking one).
+function takeOverIfAlone(asking) {
+  return self.clients.matchAll({type: 'window'}).then((pages) => {
+    if (pages.length <= 1) return self.skipWaiting();
+    asking.postMessage('stay');
+    return undefined;
+  });
+}
+
+// This build's file for a request of the site, else the network.
+function answer(request) {
+  return caches.open(CACHE)
+    .then((cache) => cache.match(request, {ignoreSearch: true}))
+    .then((hit) => hit || fetch(request));
+}
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(cacheBuild());
 });
 
 self.addEventListener('activate', (event) => {
-  event.waitUntil(caches.keys()
-    .then((keys) => Promise.all(keys.filter((k) => k !== CACHE).map((k) => caches.delete(k))))
-    .then(() => self.clients.claim()));
+  event.waitUntil(dropOtherBuilds().then(() => self.clients.claim()));
+});
+
+self.addEventListener('message', (event) => {
+  if (event.data === 'take-over') event.waitUntil(takeOverIfAlone(event.source));
 });
 
 // Only the site's own files: other addresses (a promotion server) go to the
@@ -20,6 +53,5 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
   if (new URL(event.request.url).origin !== self.location.origin) return;
-  event.respondWith(caches.match(event.request, {ignoreSearch: true})
-    .then((hit) => hit || fetch(event.request)));
+  event.respondWith(answer(event.request));
 });

@@ -2,9 +2,12 @@
 
 #include <emscripten/emscripten.h>
 
+#include "platform/core/audio_backend.hpp"
 #include "platform/core/engine.hpp"
+#include "platform/prefs/pref_store.hpp"
 #include "platform/sdl/desktop.hpp"
 #include "platform/sdl/software_frame.hpp"
+#include "platform/services/services.hpp"
 
 namespace engine {
 
@@ -36,10 +39,21 @@ double WebBackend::take_mean_frame_ms() {
   return mean;
 }
 
+// The game asked to end (the menu's Leave, Yes): a page cannot close its
+// own tab, so the page shows its end screen instead of a frozen picture.
+// Everything is saved first; the page stops the sound (page.js: prGameEnded).
+void WebBackend::end() {
+  emscripten_cancel_main_loop();
+  engine_.audio().set_listener_enabled(false);
+  engine_.services().prefs().save();
+  emscripten_run_script("window.prGameEnded && window.prGameEnded()");
+}
+
 int WebBackend::run() {
   emscripten_set_main_loop_arg(
       [](void* self) {
-        if (!static_cast<WebBackend*>(self)->frame()) emscripten_cancel_main_loop();
+        auto* backend = static_cast<WebBackend*>(self);
+        if (!backend->frame()) backend->end();
       },
       this, 0, false);  // 0 fps: the display's refresh paces the frames
   return 0;

@@ -36,6 +36,7 @@ class WebBackend : public Backend {
 
  private:
   WebBackend(Engine& e, std::unique_ptr<Desktop> desktop);
+  void end();
   Engine& engine_;
   std::unique_ptr<Desktop> desktop_;
   bool running_ = true;
