@@ -12,11 +12,12 @@ Running it twice records nothing the second time; a line that fails to record
 is left out of the manifest (and named), so the next run records only it.
 
 Each line: festival with the HTS voice cmu_us_slt_arctic_hts (Debian:
-festival, festvox-us-slt-hts) speaks it to WAV at a child's pace; ffmpeg
+festival, festvox-us-slt-hts) speaks it to WAV at a child's pace, one
+sentence at a time with a pause between; ffmpeg
 measures its EBU R128 integrated loudness, applies the one gain that brings
 it to TARGET_LUFS, limits its true peak, fades the last sound out and adds
-silence after it, resamples it to mono 22050 Hz and encodes Ogg Vorbis. Lines
-are recorded in parallel, one job per core.
+silence after it, resamples it to mono 22050 Hz and encodes Ogg Vorbis. One
+take per line. Lines are recorded in parallel, one job per CPU it may use.
 """
 
 import argparse
