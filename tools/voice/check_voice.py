@@ -255,12 +255,16 @@ def main():
     recognised = time.monotonic()
 
     total_ref = total_err = 0
+    by_length = {}  # words per line (1, 2-3, 4 or more): [errors, words]
     scored = []
     for n, line in enumerate(lines):
         ref, hyp = words(line["text"]), words(hyps.get(n, ""))
         err = edit_distance(ref, hyp)
         total_ref += len(ref)
         total_err += err
+        share = by_length.setdefault(1 if len(ref) <= 1 else 2 if len(ref) <= 3 else 4, [0, 0])
+        share[0] += err
+        share[1] += len(ref)
         scored.append((err / max(1, len(ref)), line["file"], line["text"], hyps.get(n, "")))
     wer = total_err / max(1, total_ref)
     loud = [s.loudness for s in sounds]
@@ -268,6 +272,9 @@ def main():
     wpm, rates, sound_failures = pace_and_sound(lines, sounds)
     print("voice: word error rate %.1f %% (%d errors in %d words; limit %.0f %%)"
           % (100 * wer, total_err, total_ref, 100 * MAX_WER))
+    names = {1: "lines of one word", 2: "of 2-3 words", 4: "of 4 or more"}
+    print("voice:   " + ", ".join("%s %.1f %% of %d words" % (names[k], 100 * e / w, w)
+                                  for k, (e, w) in sorted(by_length.items()) if w))
     for rate, f, text, hyp in sorted(scored, key=lambda s: -s[0])[:5]:
         print("voice:   %5.1f %%  %s  %r heard as %r" % (100 * rate, f, text, hyp))
     print("voice: loudness %.2f .. %.2f LUFS, spread %.2f LU (limit %.1f)"

@@ -80,8 +80,8 @@ class CurrentRecordings(TreeCase):
             "text": lambda: self.tree.levels([{"id": 1, "question": "Where is the dog?", "hint": "Look up!",
                                                "explain": "Cats climb."}]),
             "file": lambda: (vt.ASSETS / vt.clip_path("Look up!")).write_bytes(b"other take"),
-            "settings": lambda: vt.MANIFEST.write_text(vt.MANIFEST.read_text().replace('"version": %d' % SETTINGS["version"],
-                                                                                       '"version": 0')),
+            "settings": lambda: vt.MANIFEST.write_text(vt.MANIFEST.read_text().replace(
+                '"version": %d' % SETTINGS["version"], '"version": 0')),
             "leftover": lambda: (vt.VOICE_DIR / "0000000000000000.ogg").write_bytes(b"x"),
             "stamp": lambda: vt.MANIFEST.write_text(vt.MANIFEST.read_text().replace(
                 vt.stamp("Leave?", SETTINGS), "0" * 16)),
