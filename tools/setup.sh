@@ -6,6 +6,7 @@
 #   tools/setup.sh play    what building and playing the game needs
 #   tools/setup.sh test    play + what the test suite needs
 #   tools/setup.sh web     what the browser build and its tests need
+#   tools/setup.sh voice   what recording the voice lines again needs
 #   tools/setup.sh ci      test + web + the benchmarks' libraries and clang
 #   tools/setup.sh         everything (same as ci)
 #
@@ -45,14 +46,17 @@ WEB_PACKAGES="$WEB_PACKAGES nginx-light"
 # and resampling. Recording the lines again (tools/voice/make_voice.py) also
 # needs festival and festvox-us-slt-hts, which the suite does not.
 VOICE_PACKAGES="ffmpeg pocketsphinx pocketsphinx-en-us"
+# The recorder itself (tools/voice/make_voice.py): the synthesiser and voice.
+RECORD_PACKAGES="festival festvox-us-slt-hts"
 
 case "${1:-ci}" in
   play) PACKAGES="$PLAY_PACKAGES" ;;
   test) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES $VOICE_PACKAGES" ;;
   web) PACKAGES="$WEB_PACKAGES" ;;
+  voice) PACKAGES="$VOICE_PACKAGES $RECORD_PACKAGES" ;;
   ci | all) PACKAGES="$PLAY_PACKAGES $TEST_PACKAGES $VOICE_PACKAGES $CI_PACKAGES $WEB_PACKAGES" ;;
   *)
-    echo "usage: tools/setup.sh [play|test|web|ci]" >&2
+    echo "usage: tools/setup.sh [play|test|web|voice|ci]" >&2
     exit 2
     ;;
 esac

@@ -35,6 +35,13 @@ void gather(const engine::SceneObject& o, std::vector<std::string>& out) {
   for (const engine::SceneObject* child : o.children()) gather(*child, out);
 }
 
+// The word an option shows: its own text or the first one under it.
+std::string option_word(const engine::SceneObject& o) {
+  std::vector<std::string> found;
+  gather(o, found);
+  return found.empty() ? std::string{} : found.front();
+}
+
 }  // namespace
 
 std::string VoiceOver::Normalise(std::string_view shown) {
@@ -66,14 +73,16 @@ void VoiceOver::awake() {
   queue_.reserve(8);
 }
 
-void VoiceOver::Say(const std::vector<std::string>& lines, const void* owner) {
+void VoiceOver::Say(const std::vector<std::string>& lines, const void* owner,
+                    const std::vector<engine::Ref<engine::SceneObject>>& lit) {
   Stop();
   if (!AppController::isSound) return;
-  for (const std::string& line : lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     const std::string clip = ClipFor(line);
     if (engine::ClipRef c = engine::world().find_clip(clip)) {
       engine::log().write("voice: \"" + Normalise(line) + "\" (" + clip + ")");
-      queue_.push_back(std::move(c));
+      queue_.push_back({std::move(c), i < lit.size() ? lit[i] : nullptr});
     } else {
       engine::log().write("voice: no recording of \"" + Normalise(line) + "\" (" + clip +
                           "): run tools/voice/make_voice.py");
@@ -94,8 +103,23 @@ void VoiceOver::Say(const std::vector<std::string>& lines, const void* owner) {
 
 void VoiceOver::play_next() {
   auto& source = component<engine::AudioSource>();
-  source.clip = queue_[next_++];
+  const Line& line = queue_[next_++];
+  unlight();
+  light(line.lit.get());
+  source.clip = line.clip;
   source.play();
+}
+
+void VoiceOver::light(engine::SceneObject* o) {
+  if (!o) return;
+  lit_ = o;
+  lit_scale_ = o->local_scale();
+  o->set_local_scale({lit_scale_.x * litScale, lit_scale_.y * litScale, lit_scale_.z});
+}
+
+void VoiceOver::unlight() {
+  if (auto* o = lit_.get()) o->set_local_scale(lit_scale_);
+  lit_ = nullptr;
 }
 
 void VoiceOver::update() {
@@ -112,6 +136,7 @@ void VoiceOver::update() {
 }
 
 void VoiceOver::finish() {
+  unlight();
   speaking_ = false;
   queue_.clear();
   next_ = 0;
@@ -137,6 +162,7 @@ void VoiceOver::on_destroy() {
 
 void VoiceOver::describe(engine::ClassBuilder<VoiceOver>& c) {
   c.field("musicWhileSpeaking", &VoiceOver::musicWhileSpeaking)
+      .field("litScale", &VoiceOver::litScale)
       .field("music", &VoiceOver::music)
       .property("IsSpeaking", &VoiceOver::IsSpeaking, nullptr)
       .method("Stop", &VoiceOver::Stop)
@@ -154,12 +180,22 @@ void SpeakOnShow::Speak() {
       if (auto* o = ref.get(); o && o->active_in_hierarchy())
         if (std::string t = shown_text(*o); has_letter(t)) lines.push_back(std::move(t));
   }
+  std::vector<engine::Ref<engine::SceneObject>> lit(lines.size());
+  for (size_t i = 0; i < options.size(); ++i) {
+    engine::SceneObject* o = options[i].get();
+    if (!o || !o->active_in_hierarchy()) continue;
+    std::string word =
+        i < optionWords.size() && !optionWords[i].empty() ? optionWords[i] : option_word(*o);
+    if (!has_letter(word)) continue;  // a number reads itself
+    lines.push_back(std::move(word));
+    lit.push_back(o);
+  }
   VoiceOver* voice = VoiceOver::Instance.get();
   if (!voice) {
     engine::log().write("voice: no VoiceOver in this scene; " + object().path() + " stays silent");
     return;
   }
-  voice->Say(lines, this);
+  voice->Say(lines, this, lit);
 }
 
 void SpeakOnShow::update() {
@@ -174,6 +210,9 @@ void SpeakOnShow::on_disable() {
 void SpeakOnShow::describe(engine::ClassBuilder<SpeakOnShow>& c) {
   c.field("say", &SpeakOnShow::say)
       .field("texts", &SpeakOnShow::texts)
+      .field("options", &SpeakOnShow::options)
+      .field("optionWords", &SpeakOnShow::optionWords)
+      .field("onShow", &SpeakOnShow::onShow)
       .method("Speak", &SpeakOnShow::Speak);
 }
 

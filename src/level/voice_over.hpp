@@ -10,7 +10,9 @@
 // the background music while it speaks and stops with its scene.
 // SpeakOnShow, on a question, a hint or a dialog, hands its texts to the
 // scene's VoiceOver when its object is shown, and again on request (the
-// speaker button).
+// speaker button). After its texts it reads its options (answer and dialog
+// buttons), each one lit (grown) while its word is said, so a child who
+// cannot read hears which button says what without pressing it.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +35,13 @@ class VoiceOver : public engine::Script {
   // "voice/<16 hex digits>.ogg": FNV-1a 64 of the normalised text's bytes.
   static std::string ClipFor(std::string_view shown);
 
+  float litScale = 1.15f;  // an option grows by this factor while its word is said
+
   // Stops what is being said and says `lines` in order. `owner` tags the
-  // lines so that StopFor can end them when their dialog hides.
-  void Say(const std::vector<std::string>& lines, const void* owner = nullptr);
+  // lines so that StopFor can end them when their dialog hides. `lit`, when
+  // given, holds per line the object lit while that line plays (or none).
+  void Say(const std::vector<std::string>& lines, const void* owner = nullptr,
+           const std::vector<engine::Ref<engine::SceneObject>>& lit = {});
   void Stop();
   void StopFor(const void* owner);
   bool IsSpeaking() const { return speaking_; }
@@ -47,9 +53,17 @@ class VoiceOver : public engine::Script {
   static void describe(engine::ClassBuilder<VoiceOver>& c);
 
  private:
+  struct Line {
+    engine::ClipRef clip;
+    engine::Ref<engine::SceneObject> lit;
+  };
   void play_next();
   void finish();
-  std::vector<engine::ClipRef> queue_;
+  void light(engine::SceneObject* o);
+  void unlight();
+  std::vector<Line> queue_;
+  engine::Ref<engine::SceneObject> lit_;
+  engine::Vec3 lit_scale_{1, 1, 1};
   size_t next_ = 0;
   const void* owner_ = nullptr;
   bool speaking_ = false;
@@ -65,10 +79,18 @@ class SpeakOnShow : public engine::Script {
   // counts with its whole text, typed or not; texts without a letter
   // (counters, prices) are left out.
   std::vector<engine::Ref<engine::SceneObject>> texts;
+  // Read after the texts, each lit while its word is said: the first text
+  // under the option, or its entry in optionWords when that is not empty
+  // (a button that shows an icon, not a word). Hidden options are skipped.
+  std::vector<engine::Ref<engine::SceneObject>> options;
+  std::vector<std::string> optionWords;
+  // False: silent when shown, speaks only on Speak (a word painted on a
+  // picture, said when the picture is tapped).
+  bool onShow = true;
 
   void Speak();  // bound to a speaker button; also runs one frame after the object shows
 
-  void on_enable() override { pending_ = true; }
+  void on_enable() override { pending_ = onShow; }
   void update() override;
   void on_disable() override;
   static void describe(engine::ClassBuilder<SpeakOnShow>& c);

@@ -40,8 +40,8 @@ class Voice : public ::testing::Test {
 
   // Level 1 of the shipped level scene on a fresh phone, first frame run.
   void open_level1() { open("gameplay"); }
-  void open(const char* scene) {
-    game::AppController::levelNum = 0;
+  void open(const char* scene, int level_index = 0) {
+    game::AppController::levelNum = level_index;
     app::Options o;
     o.device_root = phone_.path();
     o.scene = scene;
@@ -197,29 +197,93 @@ TEST_F(Voice, TheMenuGreetsAndLowersItsOwnMusic) {
   auto& menu_music = *game->find_path("/Music")->get<engine::AudioSource>();
   EXPECT_TRUE(menu_music.is_playing());
   EXPECT_FLOAT_EQ(menu_music.volume, kMusicVolume * voice().musicWhileSpeaking);
-  game->run_frames(6 * 60);
+  game->run_frames(10 * 60);
   EXPECT_FLOAT_EQ(menu_music.volume, kMusicVolume);
+}
+
+TEST_F(Voice, TheQuitDialogSaysItsQuestionThenYesAndNo) {
+  open("01 Meniu");
+  game->find_path("/Canvas/Quit")->set_active(true);
+  game->run_frames(10 * 60);
+  const std::vector<std::string> said = spoken();
+  ASSERT_GE(said.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(said.end() - 3, said.end()),
+            (std::vector<std::string>{VoiceOver::ClipFor("Leave the game?"),
+                                      VoiceOver::ClipFor("Yes"), VoiceOver::ClipFor("No")}));
 }
 
 TEST_F(Voice, ADialogSaysTheTextsItShowsAndNoHiddenFace) {
   open_level1();
   game::GamePlayManager::Instance->CloseVideoDialouge();
   game->run_frames(2);
-  const std::string cheer = VoiceOver::ClipFor("Look again./You can do it!");
-  ASSERT_FALSE(spoken().empty());
-  EXPECT_EQ(spoken().back(), cheer);
+  game->run_frames(6 * 60);
+  const std::vector<std::string> said = spoken();
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(said.end() - 2, said.end()),
+            (std::vector<std::string>{VoiceOver::ClipFor("Look again./You can do it!"),
+                                      VoiceOver::ClipFor("Play on")}))
+      << "the shown face and its button";
   EXPECT_FALSE(logged("Oops!")) << "the hidden face is not read";
+  EXPECT_FALSE(logged("\"Try again\"")) << "nor its button";
 
   // The win dialog: its title, then the sentence that says why the answer
   // was right; the coin counter is not read.
   const size_t before = spoken().size();
   game->find_path("/WinCanvas/Win")->set_active(true);
-  game->run_frames(6 * 60);
+  game->run_frames(15 * 60);
   const std::vector<std::string> all = spoken();
   const std::vector<std::string> win(all.begin() + static_cast<long>(before), all.end());
   EXPECT_EQ(win, (std::vector<std::string>{
                      VoiceOver::ClipFor("Well done!"),
-                     VoiceOver::ClipFor("The elephant is far away:/it is the biggest animal!")}));
+                     VoiceOver::ClipFor("The elephant is far away:/it is the biggest animal!"),
+                     VoiceOver::ClipFor("Home"), VoiceOver::ClipFor("Start again"),
+                     VoiceOver::ClipFor("Next riddle")}))
+      << "then the words of its icon buttons";
+}
+
+// Level 7 asks "What has hands but can not clap?" and offers four words.
+TEST_F(Voice, TheAnswerWordsAreReadAfterTheQuestionEachButtonLitAsItIsSaid) {
+  open("gameplay", 6);
+  const std::string row = "/Levels/Level07/Answer/Buttons/A";
+  const std::vector<std::string> labels = {"Baby", "Clock", "Monkey", "Bear"};
+  std::vector<std::string> want = {VoiceOver::ClipFor(typed("/Levels/Level07/Question/Text"))};
+  for (const std::string& l : labels) want.push_back(VoiceOver::ClipFor(l));
+  std::vector<engine::Vec3> rest;
+  for (int i = 1; i <= 4; ++i)
+    rest.push_back(game->find_path(row + std::to_string(i))->local_scale());
+
+  // Frame by frame: while word i plays, button i (and no other) is grown.
+  std::vector<int> lit_while_word(5, 0);
+  for (int frame = 0; frame < 20 * 60 && (frame < 3 || voice().IsSpeaking()); ++frame) {
+    game->step();
+    const size_t said = spoken().size();
+    for (int i = 1; i <= 4; ++i) {
+      const engine::Vec3 s = game->find_path(row + std::to_string(i))->local_scale();
+      if (s.x > rest[static_cast<size_t>(i - 1)].x * 1.1f) {
+        EXPECT_EQ(said, static_cast<size_t>(i + 1))
+            << "button " << i << " lit while line " << said << " plays";
+        ++lit_while_word[static_cast<size_t>(i)];
+      }
+    }
+  }
+  EXPECT_EQ(spoken(), want);
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_GT(lit_while_word[static_cast<size_t>(i)], 0)
+        << labels[static_cast<size_t>(i - 1)] << " was lit";
+    EXPECT_EQ(game->find_path(row + std::to_string(i))->local_scale().x,
+              rest[static_cast<size_t>(i - 1)].x)
+        << "and is back to its size";
+  }
+}
+
+// Level 16: the cat's name is painted on its bowl; tapping the bowl says it.
+TEST_F(Voice, APaintedWordIsSaidWhenItsPictureIsTappedNotWhenShown) {
+  open("gameplay", 15);
+  game->run_frames(2);
+  EXPECT_FALSE(logged("\"MIA\"")) << "the level opens with its question only";
+  game->find_path("/Levels/Level16/Bowl Says/Word")->get<game::SpeakOnShow>()->Speak();
+  ASSERT_FALSE(spoken().empty());
+  EXPECT_EQ(spoken().back(), VoiceOver::ClipFor("MIA"));
 }
 
 TEST_F(Voice, ATextWithoutARecordingIsLoggedAndSkipped) {

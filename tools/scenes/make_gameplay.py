@@ -59,6 +59,16 @@ class LayoutError(Exception):
 SPEAK = {"type": "SpeakOnShow"}
 
 
+def speak(options, option_words=None):
+    """SPEAK, then the options (button paths) read one by one, each lit while
+    its word is said: a child who cannot read hears what every button says.
+    `option_words`: the word of each option that shows an icon, not a word."""
+    c = {"type": "SpeakOnShow", "options": list(options)}
+    if option_words:
+        c["optionWords"] = [words(w) for w in option_words]
+    return c
+
+
 def speaker_button(question_path):
     """Says the question again; sits at the right end of the question panel."""
     return round_button("Speaker", [536, 0], "blue", "sound_on", [call(question_path, "SpeakOnShow.Speak")],
@@ -276,6 +286,8 @@ class Level:
                           "sunnyPlast": self.path + "/" + d["next"]})
         if "anim" in p:
             comps.append(animator(p["anim"], local))
+        if "says" in p:
+            self.extra.append(self.painted_word(p, at))
         for ch in p.get("children", []):
             children.append(self.piece(ch, at, path))
         self.pieces[name] = (at, path)
@@ -285,6 +297,17 @@ class Level:
         if scale:
             extra["scale"] = scale
         return obj(name, local, comps, children, active=p.get("active", True), **extra)
+
+    def painted_word(self, p, at):
+        """A word painted on a picture (the cat's name on its bowl) is said when
+        the picture is tapped: an invisible button over it that speaks."""
+        size = p["size"] if isinstance(p["size"], list) else [p["size"], p["size"]]
+        path = "%s/%s Says/Word" % (self.path, p["name"])
+        return obj(p["name"] + " Says", None, [{"type": "Canvas", "sortingOrder": 1}], [
+            obj("Word", [num(at[0] * PX_PER_UNIT), num(at[1] * PX_PER_UNIT)], [
+                image(None, [1, 1, 1, 0]), button(call(path, "SpeakOnShow.Speak")),
+                {"type": "SpeakOnShow", "say": p["says"], "onShow": False}],
+                size=[num(size[0] * PX_PER_UNIT), num(size[1] * PX_PER_UNIT)])])
 
     def drag_partners(self, p, parent_path):
         d = p["drag"]
@@ -332,9 +355,12 @@ class Level:
         # panel, so typing never has to shrink it half-way (checked by the
         # text-fit test).
         size = {1: 46, 2: 35}.get(lines, 23)
+        # After the question its answer words, each button lit as it is said.
+        labelled = [a for a in self.words.get("answers", []) if "label" in a]
+        options = ["%s/Answer/Buttons/A%d" % (self.path, i + 1) for i in range(len(labelled))]
         return obj("Question", None, [{"type": "Canvas", "sortingOrder": 1}], [
             obj("Text", [0, 246], [image("ui/question_panel.png"), text("", size),
-                                   {"type": "TypeWriterEffect", "StringText": q}, SPEAK], size=[1180, 116],
+                                   {"type": "TypeWriterEffect", "StringText": q}, speak(options)], size=[1180, 116],
                 children=[speaker_button(self.path + "/Question/Text")])])
 
     def hint(self):
@@ -549,7 +575,9 @@ def win_dialog(ui_text, explanations):
         obj("Win", None, [
             {"type": "DialogCheck", "completeDialouge": True, "stars": win + "/Stars"},
             {"type": "AudioSource", "clip": SOUNDS["win"]},
-            {"type": "dialougeC"}, SPEAK], [
+            {"type": "dialougeC"},
+            speak([row + "/Home", row + "/Retry", row + "/Next"],
+                  [ui_text["home"], ui_text["again"], ui_text["next"]])], [
             obj("Shade", [0, 0], [image(None, SHADE), button()] + touch_blocker(), size=[4000, 4000]),
             obj("Panel", [0, -40], [image("ui/panel.png")], size=[660, 480]),
             obj("Ribbon", [0, 186], [image("ui/ribbon.png")], size=[560, 122], children=[
@@ -587,7 +615,9 @@ def win_dialog(ui_text, explanations):
 def dialogs(ui_text):
     d = "/Dialogs"
     close = lambda path: call(path, "SceneObject.SetActive", False)
-    pause = obj("Pause", None, [{"type": "dialougeC"}, SPEAK], dialog_back((480, 340)) + [
+    pause_speak = speak([d + "/Pause/Home", d + "/Pause/Retry", d + "/Pause/Play"],
+                        [ui_text["home"], ui_text["again"], ui_text["play_on"]])
+    pause = obj("Pause", None, [{"type": "dialougeC"}, pause_speak], dialog_back((480, 340)) + [
         obj("Title", [0, 92], [text(words(ui_text["paused"]), 48)], size=[400, 70]),
         round_button("Home", [-130, -40], "red", "home",
                      [call("/HUD/Bar", "GamePlayManager.SceneToload", "01 Meniu")]),
@@ -603,12 +633,15 @@ def dialogs(ui_text):
     choice = lambda n, key, colour, icon, active: obj(n, None, None, [
         obj("Text", [0, 40], [text(words(ui_text[key]), 40)], size=[440, 150]),
         round_button("Ok", [0, -100], colour, icon, [close(d + "/Lose")], (104, 109))], active=active)
-    lose = obj("Lose", None, [{"type": "dialougeC"}, SPEAK], [
+    faces = d + "/Lose/Choices"
+    lose_speak = speak([faces + "/Cheer/Ok", faces + "/Oops/Ok"], [ui_text["play_on"], ui_text["try_again"]])
+    lose = obj("Lose", None, [{"type": "dialougeC"}, lose_speak], [
         obj("Back", None, None, dialog_back((520, 380))),
         obj("Choices", None, None, [choice("Cheer", "cheer", "green", "play", False),
                                     choice("Oops", "oops", "orange", "retry", True)]),
     ], active=False)
-    offer = obj("VideoOffer", None, [{"type": "dialougeC"}, SPEAK], dialog_back((540, 400)) + [
+    offer_speak = speak([d + "/VideoOffer/No", d + "/VideoOffer/Watch"], [ui_text["no"], ui_text["watch"]])
+    offer = obj("VideoOffer", None, [{"type": "dialougeC"}, offer_speak], dialog_back((540, 400)) + [
         obj("Icon", [0, 122], [image("ui/hint_bulb.png")], size=[96, 96]),
         obj("Text", [0, 10], [text(words(ui_text["no_hints"]), 36)], size=[460, 150]),
         round_button("No", [-110, -120], "red", "close", [
@@ -616,7 +649,8 @@ def dialogs(ui_text):
         round_button("Watch", [110, -120], "green", "video", [
             close(d + "/VideoOffer"), call("/HUD/Bar", "GamePlayManager.ShowAD", 1)], (104, 109)),
     ], active=False)
-    leave = obj("Leave", None, [{"type": "dialougeC"}, SPEAK], dialog_back((500, 340)) + [
+    leave_speak = speak([d + "/Leave/Yes", d + "/Leave/No"], [ui_text["yes"], ui_text["no"]])
+    leave = obj("Leave", None, [{"type": "dialougeC"}, leave_speak], dialog_back((500, 340)) + [
         obj("Text", [0, 70], [text(words(ui_text["leave"]), 42)], size=[440, 120]),
         round_button("Yes", [-110, -70], "orange", "back",
                      [call("/HUD/Bar", "GamePlayManager.SceneToload", "Selection")]),

@@ -11,6 +11,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import check_voice as cv  # noqa: E402
+import make_voice as mv  # noqa: E402
 import voice_texts as vt  # noqa: E402
 from make_voice import SETTINGS  # noqa: E402
 
@@ -56,7 +57,9 @@ class Tree:
             setattr(vt, name, getattr(self, "saved_" + name))
 
 
-class CurrentRecordings(unittest.TestCase):
+class TreeCase(unittest.TestCase):
+    """A recorded tree of its own for each test."""
+
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.tree = Tree(Path(self.tmp.name))
@@ -66,6 +69,8 @@ class CurrentRecordings(unittest.TestCase):
         self.tree.restore()
         self.tmp.cleanup()
 
+
+class CurrentRecordings(TreeCase):
     def test_what_is_spoken(self):
         self.assertEqual(sorted(vt.spoken_texts()), ["Cats climb.", "Leave?", "Look up!", "Where is the cat?"])
         self.assertEqual(self.tree.errors(), [])
@@ -75,15 +80,15 @@ class CurrentRecordings(unittest.TestCase):
             "text": lambda: self.tree.levels([{"id": 1, "question": "Where is the dog?", "hint": "Look up!",
                                                "explain": "Cats climb."}]),
             "file": lambda: (vt.ASSETS / vt.clip_path("Look up!")).write_bytes(b"other take"),
-            "settings": lambda: vt.MANIFEST.write_text(vt.MANIFEST.read_text().replace('"version": 1',
-                                                                                       '"version": 0')),
+            "settings": lambda: vt.MANIFEST.write_text(vt.MANIFEST.read_text().replace(
+                '"version": %d' % SETTINGS["version"], '"version": 0')),
             "leftover": lambda: (vt.VOICE_DIR / "0000000000000000.ogg").write_bytes(b"x"),
-            "speed": lambda: vt.MANIFEST.write_text(vt.MANIFEST.read_text().replace(
-                '"text": "Leave?"', '"text": "Leave?", "speed": 3')),
+            "stamp": lambda: vt.MANIFEST.write_text(vt.MANIFEST.read_text().replace(
+                vt.stamp("Leave?", SETTINGS), "0" * 16)),
         }
         expected = {"text": "no recording of 'Where is the dog?'", "file": "differs from the file",
                     "settings": "other voice settings", "leftover": "in no manifest line",
-                    "speed": "speed 3 is no voice setting"}
+                    "stamp": "'Leave?': recording is stale"}
         for name, change in cases.items():
             with self.subTest(name):
                 self.tree.record_all()
@@ -96,6 +101,79 @@ class CurrentRecordings(unittest.TestCase):
     def test_a_text_spoken_nowhere_any_more_is_caught(self):
         self.tree.levels([{"id": 1, "question": "Where is the cat?", "hint": "Look up!"}])
         self.assertIn("manifest line 'Cats climb.' is spoken nowhere", " | ".join(self.tree.errors()))
+
+
+class RecordingOnlyWhatChanged(TreeCase):
+    def test_a_second_run_records_nothing_and_a_changed_text_only_itself(self):
+        old = {l["text"]: l for l in vt.load_manifest()["lines"]}
+        for l in old.values():
+            l["seconds"] = 1.0
+        lines, todo = mv.plan(vt.spoken_texts(), old, again=False)
+        self.assertEqual(todo, [])
+        self.assertEqual(len(lines), 4)
+        self.tree.levels([{"id": 1, "question": "Where is/the dog?", "hint": "Look up!", "explain": "Cats climb."}])
+        _, todo = mv.plan(vt.spoken_texts(), old, again=False)
+        self.assertEqual([e["text"] for e in todo], ["Where is the dog?"])
+        _, todo = mv.plan(vt.spoken_texts(), old, again=True)
+        self.assertEqual(len(todo), 4)
+
+    def test_a_lost_or_changed_file_is_recorded_again(self):
+        old = {l["text"]: dict(l, seconds=1.0) for l in vt.load_manifest()["lines"]}
+        (vt.ASSETS / vt.clip_path("Look up!")).write_bytes(b"edited by hand")
+        (vt.ASSETS / vt.clip_path("Leave?")).unlink()
+        _, todo = mv.plan(vt.spoken_texts(), old, again=False)
+        self.assertEqual(sorted(e["text"] for e in todo), ["Leave?", "Look up!"])
+
+    def test_options_and_their_words_are_spoken_texts(self):
+        vt.SCENES.joinpath("map.json").write_text(json.dumps({"name": "m", "objects": [
+            {"name": "Buy", "components": [{"type": "SpeakOnShow", "texts": ["/Buy/Title"],
+                                            "options": ["/Buy/Open", "/Buy/Close"], "optionWords": ["", "No"]}],
+             "children": [{"name": "Title", "components": [{"type": "Text", "text": "Open it?"}]},
+                          {"name": "Open", "children": [{"name": "Label",
+                                                         "components": [{"type": "Text", "text": "Open"}]}]},
+                          {"name": "Close"}]}]}))
+        self.assertTrue({"Open it?", "Open", "No"} <= set(vt.spoken_texts()))
+
+
+class PaceAndSound(unittest.TestCase):
+    LOG = ("  Duration: 00:00:02.50, start: 0.000000, bitrate: 60 kb/s\n"
+           "[silencedetect @ 0x1] silence_start: 0\n[silencedetect @ 0x1] silence_end: 0.25 | silence_duration: 0.25\n"
+           "[silencedetect @ 0x1] silence_start: 1.1\n[silencedetect @ 0x1] silence_end: 1.2 | silence_duration: 0.1\n"
+           "[silencedetect @ 0x1] silence_start: %s\n%s"
+           "    I:         -18.1 LUFS\n    Peak:         %s dBFS\n")
+
+    def sound(self, end_of_speech, closed, peak):
+        tail = "[silencedetect @ 0x1] silence_end: 2.5 | silence_duration: 0.3\n" if closed else ""
+        return cv.parse_sound(self.LOG % (end_of_speech, tail, peak))
+
+    def test_the_speech_runs_from_the_first_sound_to_the_last(self):
+        for closed in (False, True):  # ffmpeg closes the last silence at the end of the file, or not
+            with self.subTest(closed=closed):
+                s = self.sound(2.2, closed, -1.5)
+                self.assertAlmostEqual(s.speech_from, 0.25)
+                self.assertAlmostEqual(s.speech_to, 2.2)
+                self.assertAlmostEqual(s.silence_after, 0.3)
+                self.assertAlmostEqual(s.true_peak, -1.5)
+
+    def test_rate_peak_and_tail_limits(self):
+        line = {"file": "voice/x.ogg", "text": "one two three four five"}  # 5 words
+        cases = [  # (end of speech, true peak, what fails)
+            (2.2, -1.5, []),  # 5 words in 1.95 s: 154 a minute
+            (2.4, -1.5, ["silence after"]),  # only 100 ms after the speech
+            (2.2, -0.5, ["true peak"]),
+        ]
+        for end, peak, fails in cases:
+            with self.subTest(end=end, peak=peak):
+                wpm, rates, failures = cv.pace_and_sound([line, line], [self.sound(end, False, peak)] * 2)
+                self.assertAlmostEqual(wpm, 60 * 5 / (end - 0.25))
+                found = [f for f in failures if "words a minute" not in f]
+                self.assertEqual(len(found), 2 * len(fails), failures)
+                for f, want in zip(found, fails * 2):
+                    self.assertIn(want, f)
+        _, _, failures = cv.pace_and_sound([line], [self.sound(2.2, False, -1.5)])
+        self.assertIn("154 words a minute over the speech (130 .. 150)", failures)
+        _, _, failures = cv.pace_and_sound([line], [self.sound(2.4, True, -1.5)])
+        self.assertFalse([f for f in failures if "words a minute" in f], "140 a minute passes")
 
 
 class WordComparison(unittest.TestCase):

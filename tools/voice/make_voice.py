@@ -8,12 +8,16 @@
 Run it after changing any spoken text (assets/text/levels.json, the dialog
 words, a scene's SpeakOnShow lines). Lines whose text and voice settings are
 unchanged keep their recording, so adding a level records only its lines.
+Running it twice records nothing the second time; a line that fails to record
+is left out of the manifest (and named), so the next run records only it.
 
 Each line: festival with the HTS voice cmu_us_slt_arctic_hts (Debian:
-festival, festvox-us-slt-hts) speaks it to WAV; ffmpeg measures its EBU R128
-integrated loudness, applies the one gain that brings it to TARGET_LUFS,
-resamples it to mono 22050 Hz and encodes Ogg Vorbis. Lines are recorded in
-parallel, one job per core (about 0.5 s of one core per line).
+festival, festvox-us-slt-hts) speaks it to WAV at a child's pace, one
+sentence at a time with a pause between; ffmpeg
+measures its EBU R128 integrated loudness, applies the one gain that brings
+it to TARGET_LUFS, limits its true peak, fades the last sound out and adds
+silence after it, resamples it to mono 22050 Hz and encodes Ogg Vorbis. One
+take per line. Lines are recorded in parallel, one job per CPU it may use.
 """
 
 import argparse
@@ -35,21 +39,33 @@ import voice_texts as vt  # noqa: E402
 SETTINGS = {
     "engine": "festival",
     "voice": "cmu_us_slt_arctic_hts",
-    "speed": 1.0,  # hts_engine -r: below 1 speaks slower
-    # A line the recogniser follows badly at the usual speed is tried at these
-    # too, and the take it follows best is kept (the line's "speed").
-    "second_speeds": [0.85, 1.15],
+    # hts_engine -r: below 1 speaks slower. At 1.0 the voice says about 200
+    # words a minute; children of five to eight follow 120-150. 0.7, with a
+    # pause between sentences, gives about 140 over all the speech (pauses
+    # included; tools/voice/check_voice.py measures it).
+    "speed": 0.7,
+    # Each sentence of a line is spoken on its own and followed by this much
+    # silence (on top of festival's own), as one pauses for a child.
+    "sentence_pause_s": 0.3,
     "target_lufs": -18.0,
+    # The true peak (4x oversampled) of the encoded file stays at or below
+    # this after the loudness gain: a limiter on the oversampled signal.
+    "true_peak_dbtp": -1.0,
+    # The last sound fades out over fade_out_s and is followed by this much
+    # silence, so no line ends while its last sound still rings.
+    "fade_out_s": 0.04,
+    "silence_after_s": 0.2,
     "sample_rate": 22050,
     "vorbis_quality": 3,
     # Spellings that help the voice say a word right; the shown text and the
     # manifest keep the real spelling.
     "say_as": {"MIA": "Mia", "tick-tock": "tick tock"},
-    "version": 1,
+    "version": 3,
 }
 
 
 LOUDNESS_TOLERANCE_LU = 0.15  # a recording further than this from the target is encoded once more
+LOUDNESS_ACCEPT_LU = 0.6  # ... and one still further after the last try fails
 
 
 class RecordError(Exception):
@@ -70,77 +86,149 @@ def run(cmd, **kw):
     return p
 
 
-def integrated_loudness(wav):
-    p = run(["ffmpeg", "-hide_banner", "-nostats", "-i", str(wav), "-af", "ebur128", "-f", "null", "-"])
-    found = re.findall(r"I:\s+(-?[\d.]+) LUFS", p.stderr)
-    if not found:
-        raise RecordError("no loudness measured for %s" % wav)
-    return float(found[-1])
+def measure_file(path):
+    """(integrated loudness in LUFS, true peak in dBTP) of an audio file."""
+    p = run(["ffmpeg", "-hide_banner", "-nostats", "-i", str(path), "-af", "ebur128=peak=true",
+             "-f", "null", "-"])
+    loud = re.findall(r"I:\s+(-?[\d.]+) LUFS", p.stderr)
+    peak = re.findall(r"Peak:\s+(-?[\d.]+|-inf) dBFS", p.stderr)
+    if not loud or not peak:
+        raise RecordError("no loudness measured for %s" % path)
+    return float(loud[-1]), float(peak[-1])
 
 
-def record(text, out_file, work, speed):
+def seconds_of(path):
+    p = run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", str(path)])
+    return float(p.stdout.strip())
+
+
+def finish_filter(gain_db, ceiling_dbtp, seconds):
+    """Gain, true-peak limiter (on the signal oversampled 4x, where the peaks
+    between samples show), fade-out of the last sound, silence after it."""
+    rate = SETTINGS["sample_rate"]
+    fade_at = max(0.0, seconds - SETTINGS["fade_out_s"])
+    return ",".join([
+        "volume=%.2fdB" % gain_db,
+        "aresample=%d" % (4 * rate),
+        "alimiter=limit=%.4f:attack=2:release=40:level=false:latency=true" % (10 ** (ceiling_dbtp / 20)),
+        "aresample=%d" % rate,
+        "afade=t=out:st=%.3f:d=%.3f" % (fade_at, SETTINGS["fade_out_s"]),
+        "apad=pad_dur=%.3f" % SETTINGS["silence_after_s"],
+    ])
+
+
+def sentences(text):
+    """The sentences of a line: each is spoken on its own, so a pause parts them."""
+    return [p for p in re.split(r"(?<=[.!?:;])\s+", text.strip()) if p]
+
+
+def synthesise(text, raw, work):
+    parts = sentences(tts_text(text)) if SETTINGS["sentence_pause_s"] > 0 else [tts_text(text)]
+    waves = []
+    for i, part in enumerate(parts):
+        wav = work / ("%s.%d.wav" % (raw.stem, i))
+        run(["text2wave", "-eval", "(voice_%s)" % SETTINGS["voice"],
+             "-eval", '(set! hts_engine_params (append hts_engine_params (list (list "-r" %s))))' % SETTINGS["speed"],
+             "-o", str(wav)], input=part)
+        if not wav.exists() or wav.stat().st_size <= 44:
+            raise RecordError("festival wrote no sound (is festvox-us-slt-hts installed?)")
+        waves.append(wav)
+    if len(waves) == 1:
+        waves[0].replace(raw)
+        return
+    # Sentences joined with a pause of their own (festival's silence either
+    # side of each comes on top of it).
+    inputs, chain = [], ""
+    for i, wav in enumerate(waves):
+        inputs += ["-i", str(wav)]
+        pad = "" if i == len(waves) - 1 else ",apad=pad_dur=%.3f" % SETTINGS["sentence_pause_s"]
+        chain += "[%d:a]anull%s[s%d];" % (i, pad, i)
+    chain += "".join("[s%d]" % i for i in range(len(waves))) + "concat=n=%d:v=0:a=1[o]" % len(waves)
+    run(["ffmpeg", "-hide_banner", "-nostats", "-y"] + inputs + ["-filter_complex", chain, "-map", "[o]", str(raw)])
+    for wav in waves:
+        wav.unlink()
+
+
+def record(text, out_file, work):
     raw = work / (out_file.stem + ".raw.wav")
-    run(["text2wave", "-eval", "(voice_%s)" % SETTINGS["voice"],
-         "-eval", '(set! hts_engine_params (append hts_engine_params (list (list "-r" %s))))' % speed,
-         "-o", str(raw)], input=tts_text(text))
-    gain = SETTINGS["target_lufs"] - integrated_loudness(raw)
+    synthesise(text, raw, work)
+    seconds = seconds_of(raw)
+    loud, _ = measure_file(raw)
+    gain = SETTINGS["target_lufs"] - loud
+    # The limiter aims below the limit: Vorbis moves peaks by up to half a
+    # dB, and each retry lowers it by what the encoded file missed. The file
+    # must measure a tenth under the limit, as ffmpeg rounds to a tenth.
+    ceiling = SETTINGS["true_peak_dbtp"] - 1.0
     tmp = out_file.with_suffix(".part.ogg")
-    for _ in range(2):
+    for _ in range(4):
         run(["ffmpeg", "-hide_banner", "-nostats", "-y", "-i", str(raw),
-             "-af", "volume=%.2fdB" % gain, "-ac", "1", "-ar", str(SETTINGS["sample_rate"]),
+             "-af", finish_filter(gain, ceiling, seconds), "-ac", "1",
              "-c:a", "libvorbis", "-q:a", str(SETTINGS["vorbis_quality"]),
              "-fflags", "+bitexact", "-flags:a", "+bitexact", "-map_metadata", "-1", str(tmp)])
-        # Resampling and encoding move a short line's loudness by up to half a
-        # LU; one correction from the encoded file brings it back.
-        off = SETTINGS["target_lufs"] - integrated_loudness(tmp)
-        if abs(off) <= LOUDNESS_TOLERANCE_LU:
+        # Resampling, limiting and encoding move a short line's loudness by up
+        # to half a LU; a correction from the encoded file brings it back.
+        loud, peak = measure_file(tmp)
+        off = SETTINGS["target_lufs"] - loud
+        over = peak - (SETTINGS["true_peak_dbtp"] - 0.1)
+        if abs(off) <= LOUDNESS_TOLERANCE_LU and over <= 0:
             break
         gain += off
+        if over > 0:
+            ceiling -= over + 0.2
+    else:
+        # A line of one short word moves by a few tenths however it is
+        # corrected; within LOUDNESS_ACCEPT_LU of the target it is kept.
+        if over > 0 or abs(off) > LOUDNESS_ACCEPT_LU:
+            raise RecordError("loudness %.2f LUFS, true peak %.2f dBTP after 4 tries" % (loud, peak))
     tmp.replace(out_file)
     raw.unlink()
 
 
-def second_takes(entries, work, jobs):
-    """Re-records the lines the recogniser mishears at the other speeds and
-    keeps, per line, the take with the fewest word errors (the first take on
-    a tie). Needs pocketsphinx; without it every line keeps its first take."""
-    import check_voice as cv
-    if not cv.recogniser_ready():
-        print("make_voice: pocketsphinx missing: lines keep their first take")
-        return
-    errors, _ = cv.word_errors([vt.ASSETS / e["file"] for e in entries], [e["text"] for e in entries],
-                               work / "first", jobs)
-    weak = [(e, err) for e, err in zip(entries, errors) if err > 0]
-    for speed in SETTINGS["second_speeds"]:
-        folder = work / ("speed%s" % speed)
-        folder.mkdir()
-        takes = [folder / Path(e["file"]).name for e, _ in weak]
-        with ThreadPoolExecutor(max_workers=jobs) as pool:
-            list(pool.map(lambda ew, t: record(ew[0]["text"], t, folder, speed), weak, takes))
-        again, _ = cv.word_errors(takes, [e["text"] for e, _ in weak], folder / "heard", jobs)
-        for i, (take, err) in enumerate(zip(takes, again)):
-            entry, best = weak[i]
-            if err < best:
-                shutil.copyfile(take, vt.ASSETS / entry["file"])
-                entry["speed"] = speed
-                weak[i] = (entry, err)
-    for e in entries:
-        e["stamp"] = vt.stamp(e["text"], SETTINGS, e.get("speed"))
+def plan(texts, old, again):
+    """Manifest lines for `texts`, and those of them to record: a line keeps
+    its recording when its stamp (text and settings), file and checksum all
+    still match."""
+    todo, lines = [], []
+    for text, where in texts.items():
+        entry = {"text": text, "file": vt.clip_path(text), "stamp": vt.stamp(text, SETTINGS), "where": where}
+        prev = old.get(text)
+        path = vt.ASSETS / entry["file"]
+        current = (prev is not None and prev.get("stamp") == entry["stamp"] and path.exists()
+                   and prev.get("sha256") == vt.file_sha(path) and "seconds" in prev)
+        if current and not again:
+            entry["sha256"], entry["seconds"] = prev["sha256"], prev["seconds"]
+        else:
+            todo.append(entry)
+        lines.append(entry)
+    return lines, todo
 
 
-def clip_seconds(path):
-    p = run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", str(path)])
-    return round(float(p.stdout.strip()), 2)
+def write_manifest(lines):
+    manifest = {
+        "about": ["Written by tools/voice/make_voice.py: one recording per spoken text; run it again after "
+                  "changing a text. 'stamp' hashes the text with the settings, 'sha256' the file."],
+        "settings": SETTINGS,
+        "lines": lines,
+    }
+    tmp = vt.MANIFEST.with_suffix(".json.part")
+    tmp.write_text(json.dumps(manifest, indent=1, ensure_ascii=False) + "\n", encoding="utf-8")
+    tmp.replace(vt.MANIFEST)
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--all", action="store_true", help="record every line again")
     ap.add_argument("--list", action="store_true", help="print the spoken texts and stop")
-    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    ap.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)),
+                    help="parallel jobs (default: the CPUs this process may use)")
     args = ap.parse_args()
 
-    texts = vt.spoken_texts()
+    try:
+        texts = vt.spoken_texts()
+        old = {l["text"]: l for l in vt.load_manifest().get("lines", []) if "text" in l}
+    except (OSError, ValueError, KeyError, TypeError, AttributeError) as e:
+        print("make_voice: cannot read the texts or the manifest: %s" % e, file=sys.stderr)
+        return 2
     if args.list:
         for t, where in texts.items():
             print("%s  %s  (%s)" % (vt.clip_path(t), t, "; ".join(where)))
@@ -151,62 +239,38 @@ def main():
                   file=sys.stderr)
             return 2
 
-    old = {l["text"]: l for l in vt.load_manifest().get("lines", [])}
-    todo, lines = [], []
-    for text, where in texts.items():
-        rel = vt.clip_path(text)
-        entry = {"text": text, "file": rel, "stamp": vt.stamp(text, SETTINGS), "where": where}
-        prev = old.get(text)
-        path = vt.ASSETS / rel
-        if prev and "speed" in prev:
-            entry["speed"] = prev["speed"]
-        entry["stamp"] = vt.stamp(text, SETTINGS, entry.get("speed"))
-        current = (prev and prev.get("stamp") == entry["stamp"] and path.exists()
-                   and prev.get("sha256") == vt.file_sha(path))
-        if current and not args.all:
-            entry["sha256"], entry["seconds"] = prev["sha256"], prev["seconds"]
-        else:
-            entry.pop("speed", None)
-            todo.append(entry)
-        lines.append(entry)
-
+    lines, todo = plan(texts, old, args.all)
     vt.VOICE_DIR.mkdir(parents=True, exist_ok=True)
-    failed = []
+    failed = {}
     with tempfile.TemporaryDirectory(prefix="make_voice-") as tmp:
         def job(entry):
             path = vt.ASSETS / entry["file"]
             try:
-                record(entry["text"], path, Path(tmp), SETTINGS["speed"])
-            except RecordError as e:
-                failed.append("%s: %s" % (entry["text"], e))
+                record(entry["text"], path, Path(tmp))
+                entry["sha256"], entry["seconds"] = vt.file_sha(path), round(seconds_of(path), 2)
+            except (RecordError, OSError, ValueError) as e:
+                failed[entry["text"]] = str(e)
 
         with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
             list(pool.map(job, todo))
-        if todo and not failed:
-            second_takes(todo, Path(tmp), max(1, args.jobs))
-        for entry in todo:
-            path = vt.ASSETS / entry["file"]
-            if path.exists():
-                entry["sha256"], entry["seconds"] = vt.file_sha(path), clip_seconds(path)
-    if failed:
-        for f in failed:
-            print("make_voice: %s" % f, file=sys.stderr)
-        return 1
 
+    # A failed line is left out of the manifest, so the next run records it
+    # again (and the voice check names it); everything else is kept.
+    lines = [l for l in lines if l["text"] not in failed]
     keep = {vt.ASSETS / l["file"] for l in lines}
     removed = 0
-    for f in vt.VOICE_DIR.glob("*.ogg"):
+    for f in sorted(vt.VOICE_DIR.glob("*.ogg")):
         if f not in keep:
             f.unlink()
             removed += 1
-    manifest = {
-        "about": ["Written by tools/voice/make_voice.py: one recording per spoken text; run it again after "
-                  "changing a text. 'stamp' hashes the text with the settings, 'sha256' the file."],
-        "settings": SETTINGS,
-        "lines": lines,
-    }
-    vt.MANIFEST.write_text(json.dumps(manifest, indent=1, ensure_ascii=False) + "\n", encoding="utf-8")
-    print("make_voice: %d lines, %d recorded, %d removed" % (len(lines), len(todo), removed))
+    write_manifest(lines)
+    print("make_voice: %d lines, %d recorded, %d removed" % (len(lines), len(todo) - len(failed), removed))
+    for text, why in failed.items():
+        print("make_voice: could not record %r: %s" % (text, why), file=sys.stderr)
+    if failed:
+        print("make_voice: %d lines failed; run the same command again to record only them" % len(failed),
+              file=sys.stderr)
+        return 1
     return 0
 
 

@@ -10,9 +10,10 @@ rules here must match the game's voice scripts (src/level/voice_over.cpp):
   normalised text's UTF-8 bytes, so the game finds a clip from the text alone.
 
 Spoken texts come from assets/text/levels.json (question, hint and explain of
-every level; the dialog words under "ui", if any), from the dialog words of
-tools/scenes/levels_layout.json, and from every scene file: the lines each
-SpeakOnShow component there would speak. Standard library only.
+every level, the labels of its answer buttons; the dialog words under "ui", if
+any), from the dialog words of tools/scenes/levels_layout.json, and from every
+scene file: the lines each SpeakOnShow component there would speak, its
+options' words included. Standard library only.
 """
 
 import hashlib
@@ -52,17 +53,14 @@ def clip_path(text):
     return "voice/%016x.ogg" % fnv1a64(text.encode("utf-8"))
 
 
-def stamp(text, settings, speed=None):
-    """Changes whenever the text, any voice setting or the line's own speed
-    (a second take, None for the usual one) changes."""
+def stamp(text, settings):
+    """Changes whenever the text or any voice setting changes."""
     blob = json.dumps(settings, sort_keys=True) + "\n" + text
-    if speed is not None:
-        blob += "\nspeed %s" % speed
     return hashlib.sha256(blob.encode("utf-8")).hexdigest()[:16]
 
 
-def _scene_lines(path, add):
-    doc = json.loads(path.read_text(encoding="utf-8"))
+def scene_objects(doc):
+    """{path: object} of every object of a scene file, in scene order."""
     by_path = {}
 
     def index(o, parent):
@@ -73,16 +71,23 @@ def _scene_lines(path, add):
 
     for o in doc.get("objects", []):
         index(o, "")
+    return by_path
 
-    def own_text(o):
-        comps = o.get("components", [])
-        for c in comps:
-            if c.get("type") == "TypeWriterEffect":
-                return c.get("StringText", "")
-        for c in comps:
-            if c.get("type") == "Text":
-                return c.get("text", "")
-        return ""
+
+def own_text(o):
+    """The text an object shows: a typing text's whole text, or its Text's."""
+    comps = o.get("components", [])
+    for c in comps:
+        if c.get("type") == "TypeWriterEffect":
+            return c.get("StringText", "")
+    for c in comps:
+        if c.get("type") == "Text":
+            return c.get("text", "")
+    return ""
+
+
+def _scene_lines(path, add):
+    by_path = scene_objects(json.loads(path.read_text(encoding="utf-8")))
 
     def subtree(o):
         t = own_text(o)
@@ -106,6 +111,14 @@ def _scene_lines(path, add):
                 # Every text below the object may show: each face of a dialog counts.
                 for t in subtree(o):
                     add(t, where + " " + p)
+            said = c.get("optionWords") or []
+            for i, r in enumerate(c.get("options") or []):
+                if i < len(said) and said[i]:
+                    add(said[i], where + " " + r)
+                elif r in by_path:
+                    first = next(subtree(by_path[r]), None)
+                    if first:
+                        add(first, where + " " + r)
 
 
 def spoken_texts():
@@ -124,6 +137,9 @@ def spoken_texts():
         for field in LEVEL_FIELDS:
             if level.get(field):
                 add(level[field], "levels.json %s %s" % (level.get("id"), field))
+        for answer in level.get("answers", []):
+            if answer.get("label"):
+                add(answer["label"], "levels.json %s answer" % level.get("id"))
     words = {}
     if LAYOUT.exists():
         words.update(json.loads(LAYOUT.read_text(encoding="utf-8")).get("ui_text", {}))
