@@ -1,4 +1,5 @@
 // pocket-riddles: the game in a window, or headless under the driver.
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -12,6 +13,10 @@
 #include "platform/headless/driver.hpp"
 
 int main(int argc, char** argv) {
+  // Past a file size limit (ulimit -f) a write then fails with EFBIG, as on
+  // a full disk, and the writer keeps the old file and says so; by default
+  // the signal would end the game in the middle of the write.
+  std::signal(SIGXFSZ, SIG_IGN);
   auto opts = app::parse_options(argc, argv);
   if (!opts) return 2;  // the parser said what is wrong, in one line
   if (opts->help) {
