@@ -252,4 +252,20 @@ bool is_leftover_temporary(std::string_view name) {
   return true;
 }
 
+int remove_leftover_temporaries(const fs::path& file) {
+  const std::string prefix = file.filename().string() + std::string(kTempMarker);
+  const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code e;
+    if (!name.starts_with(prefix) || !is_leftover_temporary(name) || it->is_symlink(e) ||
+        !it->is_regular_file(e))
+      continue;
+    if (fs::remove(it->path(), e) && !e) ++removed;
+  }
+  return removed;
+}
+
 }  // namespace engine::storage
