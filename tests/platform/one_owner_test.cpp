@@ -85,9 +85,14 @@ TEST(OneOwner, ASecondWindowSaysSoAndExitsWith1) {
   engine::storage::FolderLock held(device.path());
   ASSERT_EQ(held.state(), engine::storage::FolderLock::State::owned);
   const fs::path err = scratch.path() / "err.txt";
-  const std::string cmd = "env -u SDL_VIDEODRIVER DISPLAY=:65000 '" + std::string(PR_DRIVER_EXE) +
-                          "' --device-root '" + device.path().string() + "' 2> '" + err.string() +
-                          "' < /dev/null";
+  // As in the window tests: a named session bus keeps SDL's D-Bus client
+  // from trying to autolaunch one.
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string cmd =
+      "timeout 30 env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:4093 "
+      "DBUS_SESSION_BUS_ADDRESS='" +
+      std::string(bus && *bus ? bus : "disabled:") + "' '" + std::string(PR_DRIVER_EXE) +
+      "' --device-root '" + device.path().string() + "' 2> '" + err.string() + "' < /dev/null";
   const int raw = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 1);
