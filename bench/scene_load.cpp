@@ -25,14 +25,15 @@ void BM_LoadScene(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
 
-// The duplicate-key check on one object of N keys that ends in a duplicate
-// (a hostile file): the refusal's cost, which grows with N, not with N².
+// The duplicate-key check on one object of N keys whose last key repeats
+// the one before (a hostile file; the worst case of a pairwise check): the
+// refusal's cost, which grows with N, not with N².
 void BM_RefuseDuplicateKeyOfAHugeObject(benchmark::State& state) {
   bench::Scratch scratch;
   auto e = bench::make_engine(scratch);
   std::string text = R"({"name": "huge", "objects": [{"name": "A")";
   for (int k = 0; k < state.range(0); ++k) text += ", \"k" + std::to_string(k) + "\": 0";
-  text += R"(, "k0": 0}]})";
+  text += ", \"k" + std::to_string(state.range(0) - 1) + "\": 0}]}";
   for (auto _ : state) {
     try {
       engine::parse_scene_text(text, "huge.json", e->assets());

@@ -303,15 +303,28 @@ class SceneReader : public json::ElementSink {
     return true;
   }
 
-  // A key given twice would silently lose one of the values. One pass over
-  // the keys with a set, so an object of 32k keys is checked in
+  // A key given twice would silently lose one of the values. The handful of
+  // keys an object has are compared pair by pair (faster than hashing);
+  // beyond that one pass with a set, so an object of 32k keys is checked in
   // milliseconds, not seconds.
   void unique_keys(const Node& j, const std::string& path, const std::string& prefix) {
+    const auto members = doc_->items(j);
+    auto twice = [&](const Node& v) {
+      fail(file_, path, prefix + std::string(doc_->key(v)) + " is given twice");
+    };
+    if (j.count <= kPairwiseKeys) {
+      for (auto a = members.begin(); a != members.end(); ++a) {
+        auto b = a;
+        for (++b; b != members.end(); ++b)
+          if (doc_->key(*a) == doc_->key(*b)) twice(*b);
+      }
+      return;
+    }
     seen_keys_.clear();
-    for (const Node& v : doc_->items(j))
-      if (!seen_keys_.insert(doc_->key(v)).second)
-        fail(file_, path, prefix + std::string(doc_->key(v)) + " is given twice");
+    for (const Node& v : members)
+      if (!seen_keys_.insert(doc_->key(v)).second) twice(v);
   }
+  static constexpr std::uint32_t kPairwiseKeys = 16;
 
   bool vec_of(const Node& v, Vec3& out, std::uint32_t max) const {
     if (v.kind != Kind::Array || v.count < 2 || v.count > max) return false;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -94,7 +95,7 @@ void sync_folder(const fs::path& dir) {
 // name; the descriptor, or -1 with errno set.
 int create_temporary(const fs::path& file, std::string& tmp) {
   static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::uint64_t counter = 0;
+  static std::atomic<std::uint64_t> counter{0};  // writers on any thread
   const std::string base = file.string() + std::string(kTempMarker);
   for (int attempt = 0; attempt < 100; ++attempt) {
     // Different across processes (pid, clock) and calls (counter).
