@@ -25,6 +25,25 @@ void BM_LoadScene(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
 
+// The duplicate-key check on one object of N keys whose last key repeats
+// the one before (a hostile file; the worst case of a pairwise check): the
+// refusal's cost, which grows with N, not with N².
+void BM_RefuseDuplicateKeyOfAHugeObject(benchmark::State& state) {
+  bench::Scratch scratch;
+  auto e = bench::make_engine(scratch);
+  std::string text = R"({"name": "huge", "objects": [{"name": "A")";
+  for (int k = 0; k < state.range(0); ++k) text += ", \"k" + std::to_string(k) + "\": 0";
+  text += ", \"k" + std::to_string(state.range(0) - 1) + "\": 0}]}";
+  for (auto _ : state) {
+    try {
+      engine::parse_scene_text(text, "huge.json", e->assets());
+      state.SkipWithError("the duplicate key was not refused");
+    } catch (const engine::SceneError&) {
+    }
+  }
+}
+BENCHMARK(BM_RefuseDuplicateKeyOfAHugeObject)->Arg(4096)->Arg(32768)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

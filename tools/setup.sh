@@ -17,7 +17,7 @@ set -eu
 # Compiler, build tools and the libraries the game links.
 PLAY_PACKAGES="build-essential cmake ninja-build pkg-config \
 libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libcurl4-openssl-dev libpng-dev \
-libjpeg62-turbo-dev libsqlite3-dev nlohmann-json3-dev"
+libjpeg62-turbo-dev libsqlite3-dev nlohmann-json3-dev libfontconfig-dev"
 
 # The suite: test frameworks, the loopback HTTP server, a virtual display for
 # the window tests, python3 for the tools' checks.

@@ -1,4 +1,5 @@
 // pocket-riddles: the game in a window, or headless under the driver.
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -10,8 +11,14 @@
 #include "app/window.hpp"
 #include "platform/core/log.hpp"
 #include "platform/headless/driver.hpp"
+#include "platform/services/sandbox.hpp"
+#include "platform/storage/folder_lock.hpp"
 
 int main(int argc, char** argv) {
+  // Past a file size limit (ulimit -f) a write then fails with EFBIG, as on
+  // a full disk, and the writer keeps the old file and says so; by default
+  // the signal would end the game in the middle of the write.
+  std::signal(SIGXFSZ, SIG_IGN);
   auto opts = app::parse_options(argc, argv);
   if (!opts) return 2;  // the parser said what is wrong, in one line
   if (opts->help) {
@@ -45,10 +52,24 @@ int main(int argc, char** argv) {
     }
     opts->device_root = scratch->path();
   }
+  // One process owns a device folder: a second copy is told so and writes
+  // nothing, not even its log.
+  engine::storage::FolderLock lock(opts->device_root ? *opts->device_root
+                                                     : engine::Sandbox::default_root());
+  if (lock.state() == engine::storage::FolderLock::State::in_use) {
+    std::cerr << "pocket-riddles: " << lock.why() << '\n';
+    if (!window) return 2;
+    app::show_message_window(*opts,
+                             "Pocket Riddles is already open in another window.\n\n"
+                             "Play there, or close that window and start the game again.");
+    return 1;
+  }
   if (window)
     app::start_desktop_log(*opts);
   else
     engine::log().set_sink([](std::string_view l) { std::cerr << l << '\n'; });
+  if (lock.state() == engine::storage::FolderLock::State::unavailable)
+    engine::log().write("device folder: " + lock.why());
   std::string error;
   auto engine = app::boot(*opts, error);
   if (!engine) {

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/boot.hpp"
 #include "app/window_placement.hpp"
 #include "platform/backend/module.hpp"
 #include "platform/core/log.hpp"
@@ -107,6 +108,14 @@ int run_window(engine::Engine& e, const Options& opts) {
     return 1;
   }
   return backend->run();
+}
+
+bool show_message_window(const Options& opts, const std::string& text) {
+  std::string error;
+  const engine::BackendModule* desktop = engine::backend_module("desktop", error);
+  return desktop && desktop->show_message("Pocket Riddles", text,
+                                          (opts.assets ? *opts.assets : default_assets_root()) /
+                                              "fonts" / "Andika-Regular.ttf");
 }
 
 void install_renderer_hooks([[maybe_unused]] engine::Engine& e) {

@@ -28,6 +28,10 @@ void start_desktop_log(const Options& opts);
 // at --headless and returns 1.
 int run_window(engine::Engine& e, const Options& opts);
 
+// Shows `text` in a message window until the player closes it, when a
+// window can be shown (the game itself could not start); false otherwise.
+bool show_message_window(const Options& opts, const std::string& text);
+
 // Installs engine.capture_screen (software-rendered PNG of the current
 // frame), headless or not; the desktop backend's module that draws it loads
 // at the first screenshot. Does nothing in a build without that backend.

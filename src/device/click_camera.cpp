@@ -1,6 +1,7 @@
 #include "device/click_camera.hpp"
 
 #include <filesystem>
+#include <limits>
 
 #include "input/utility.hpp"
 #include "state/counters.hpp"
@@ -30,6 +31,15 @@ bool capture_screenshot(const std::string& relative) {
     return false;
   }
   return engine::world().capture_screen(*target);
+}
+
+// True when the number is the last one and its picture is already there.
+bool album_is_full(int number, const std::string& relative) {
+  if (number != std::numeric_limits<int>::max()) return false;
+  auto target = engine::world().services().sandbox().resolve(persistent(relative));
+  std::error_code ec;
+  return target && std::filesystem::symlink_status(*target, ec).type() !=
+                       std::filesystem::file_type::not_found;
 }
 }  // namespace
 
@@ -73,7 +83,14 @@ void ClickCamera::TakeShot() {
   engine::log().write("Camera Clicked " + ssName);
   // The player sees that it worked, as a phone shows it: a flash, and a note
   // naming the picture. Both come after the capture, so neither is in it.
-  if (capture_screenshot(kFolderSlash + ssName)) {
+  if (album_is_full(screenShotNumber, kFolderSlash + ssName)) {
+    // The number stays at its limit, so this name is the last photo's:
+    // writing would replace that photo.
+    engine::log().write("ClickCamera: " + ssName +
+                        " not saved: the photo number is at its limit and the photo with that "
+                        "name is kept");
+    engine::world().services().show_note("No more photos can be saved: the photo album is full");
+  } else if (capture_screenshot(kFolderSlash + ssName)) {
     engine::world().services().camera_flash();
     auto& services = engine::world().services();
     const auto folder = services.sandbox().resolve(persistent(kFolder));

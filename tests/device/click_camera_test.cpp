@@ -132,6 +132,23 @@ TEST_F(ClickCameraTest, TheShotNumberStopsAtTheIntLimit) {
   EXPECT_EQ(count("ScreenShot: 2147483647 + 1 is past the counter's limit, kept at 2147483647"), 1);
 }
 
+// At the limit every shot would take the last name again: the photo there
+// is kept, the player is told, and one line says why.
+TEST_F(ClickCameraTest, AtTheIntLimitTheLastPhotoIsNeverWrittenOver) {
+  auto& e = start(1);
+  engine::prefs().set_int("ScreenShot", 2147483647);
+  e.step();
+  const fs::path last = vexa() / "Zarnoth2147483647.png";
+  std::ofstream(last, std::ios::binary) << "an older photo";
+  auto& cam = e.find_path("/Shutter")->require<game::ClickCamera>();
+  cam.ScreenCaptureCal();
+  std::ifstream in(last, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older photo");
+  EXPECT_EQ(e.services().notices().shown(),
+            std::vector<std::string>{"No more photos can be saved: the photo album is full"});
+  EXPECT_EQ(count("ClickCamera: Zarnoth2147483647.png not saved"), 1);
+}
+
 // The player sees that the shot worked: a flash that fades within 0.3 s and
 // a note naming the picture for 3 s, as the headless driver reads them. The
 // picture itself is taken before either shows.

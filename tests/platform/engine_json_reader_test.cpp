@@ -2,6 +2,7 @@
 // the same values, and refuses what the library refuses, saying where.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -41,6 +42,18 @@ TEST(JsonReader, KeepsOrderKeysAndIntegerness) {
   EXPECT_FALSE(d.member(d.root(), "a")->integer);
   EXPECT_EQ(d.element(*d.member(d.root(), "m"), 1).int_value(), 4);
   EXPECT_EQ(d.member(d.root(), "q"), nullptr);
+}
+
+// A number past a double's range is still a number, kept as NaN for the
+// field that reads it to refuse with its path (scene_format.md).
+TEST(JsonReader, NumbersPastADoublesRangeReadAsNaN) {
+  Document d{std::string("[1e400, -1.8e308, 1e-400, 2.5]")};
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    const auto& n = d.element(d.root(), i);
+    EXPECT_EQ(n.kind, engine::json::Kind::Number) << i;
+    EXPECT_TRUE(std::isnan(n.number())) << i;
+  }
+  EXPECT_EQ(d.element(d.root(), 3).number(), 2.5);
 }
 
 // A streamed list's elements reach the sink one by one, whole, in order;
@@ -115,7 +128,6 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"[\"\\ud800\"]", "line 1, column 9: an unpaired UTF-16 surrogate"},
         Bad{"[\"\\udc00\"]", "line 1, column 9: an unpaired UTF-16 surrogate"},
         Bad{"[\"open", "line 1, column 2: a string without its closing quote"},
-        Bad{"[1e400]", "line 1, column 2: number out of range"},
         // Nesting is bounded so that a hostile file cannot exhaust the stack.
         Bad{std::string(300, '[') + std::string(300, ']'), "line 1, column 257: nested too deep",
             false}),

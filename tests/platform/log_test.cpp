@@ -31,6 +31,14 @@ TEST(Log, EveryEntryIsOneLineOfBoundedLength) {
        "Interstial Custom Awake <plist>"},
       {"line breaks", "a\nb\r\nc", "a\\nb\\r\\nc"},
       {"NUL, escape, DEL, tab", std::string("x\0y\x1b[2J\x7f\tz", 10), "x\\x00y\\x1b[2J\\x7f\\tz"},
+      {"Unicode line breaks",
+       "a\xc2\x85"
+       "b\xe2\x80\xa8"
+       "c\xe2\x80\xa9"
+       "d\xe2\x80\xaf"
+       "e",
+       "a\\u0085b\\u2028c\\u2029d\xe2\x80\xaf"
+       "e"},
       {"a forged driver answer", "config\nend\nlog: forged", "config\\nend\\nlog: forged"},
       {"16 MiB of text", long_text, ""},
       {"a cut at a multi-byte character", accents, ""},

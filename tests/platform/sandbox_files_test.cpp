@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/prefs/pref_store.hpp"
 #include "platform/services/device.hpp"
 #include "platform/services/gallery.hpp"
 #include "platform/services/leaderboard.hpp"
+#include "platform/services/notices.hpp"
 #include "platform/services/urls.hpp"
 #include "platform/storage/data_file.hpp"
 #include "services_world.hpp"
@@ -271,6 +273,56 @@ TEST_F(SandboxFilesTest, AReadOnlyDeviceFolderKeepsTheOldFileAndSaysSo) {
       ReadOnlyFolder read_only(f.file(w).parent_path());
       EXPECT_FALSE(f.write(w, 2));
     });
+  }
+}
+
+// --- progress that cannot be saved -------------------------------------------------
+
+// The window has no terminal: when the store cannot reach the disk the
+// player's parent is told on screen, once per run, whatever else fails.
+TEST_F(SandboxFilesTest, ProgressThatCannotBeSavedIsToldOnScreenOncePerRun) {
+  const std::vector<std::string> once = {engine::Notices::kCannotSave};
+  struct Case {
+    const char* name;
+    const char* why;  // in the log line
+    std::function<void(World&)> break_and_play;
+  };
+  const std::vector<Case> cases = {
+      {"the device folder cannot be made", "no store file could be opened at",
+       [](World& w) {
+         w.stop();
+         fs::remove_all(w.device_root());
+         servicestest::write_file(w.device_root(), "a file where the folder should be");
+         w.restart();
+       }},
+      {"the disk is full", "prefs.db failed",
+       [](World& w) {
+         const auto size = fs::file_size(w.device_root() / "prefs.db");
+         FileSizeLimit full(size + 1024);
+         w.services().prefs().set_string("photo", std::string(64 * 1024, 'p'));
+         w.frames(1);
+       }},
+      {"the browser refuses its storage", "storage refused by the browser",
+       [](World& w) { w.services().report_progress_not_saved("storage refused by the browser"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    engine::log().clear();
+    w.frames(2);
+    EXPECT_TRUE(w.services().notices().shown().empty());
+    c.break_and_play(w);
+    w.frames(2);
+    w.services().prefs().set_int("coins", 45);
+    w.services().report_progress_not_saved("again");
+    w.frames(2);
+    EXPECT_EQ(w.services().notices().shown(), once);
+    EXPECT_EQ(w.services().notices().note(w.now()), engine::Notices::kCannotSave);
+    w.advance(engine::Notices::kLastingSeconds);
+    EXPECT_EQ(w.services().notices().note(w.now()), "");
+    EXPECT_EQ(servicestest::count_log_lines_containing(std::string("progress cannot be saved: ")),
+              2);
+    EXPECT_TRUE(engine::log().contains(c.why));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "platform/image/decode.hpp"
 #include "sdl/sdl_world.hpp"
@@ -66,6 +67,28 @@ TEST_F(DriverScreenshotTest, ScreenshotWritesTheRenderedFrameAtTheScreenSize) {
     EXPECT_TRUE(near(at(*t, c.w / 2, c.h / 2), kRed)) << c.size;
     EXPECT_TRUE(near(at(*t, 5, 5), kSky)) << c.size;
   }
+}
+
+// A run killed in the middle of `screenshot FILE` leaves FILE.tmp-XXXXXX
+// beside it; the next screenshot of that file removes it, and nothing else.
+TEST_F(DriverScreenshotTest, AScreenshotRemovesTheUnfinishedCopiesOfItsFile) {
+  const fs::path shot = root / "shot.png";
+  const std::vector<fs::path> unfinished = {root / "shot.png.tmp-Ab12Cd",
+                                            root / "shot.png.tmp-x0Y9zQ"};
+  const std::vector<fs::path> kept = {root / "other.png.tmp-Ab12Cd", root / "shot.png.tmp-toolong",
+                                      root / "shot.png.part"};
+  for (const auto& p : unfinished) std::ofstream(p) << "half";
+  for (const auto& p : kept) std::ofstream(p) << "whole";
+  std::ofstream(root / "script.txt") << "screenshot " << shot.string() << "\nquit\n";
+  const Finished r =
+      run(program_args() + " --headless --script '" + (root / "script.txt").string() + "'");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::exists(shot));
+  for (const auto& p : unfinished) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_NE(r.output.find("screenshot: removed 2 unfinished copies of " + shot.string()),
+            std::string::npos)
+      << r.output;
 }
 
 // A scene made for one shape keeps it on a display of the other: scripts see

@@ -391,19 +391,48 @@ TEST_F(RenderTest, TextIsRasterisedOnlyWhenItChanges) {
   EXPECT_EQ(frame.stats().text_rasters, first + 2);
 }
 
-TEST_F(RenderTest, MissingFontIsLoggedOnceAndOtherTextsStillDraw) {
-  scene(canvas("C", 0,
-               text_object("Lost", R"("font": "fonts/none.ttf")") + ", " +
-                   R"({"name": "U", "position": [0, -200], "size": [400, 100],
+// A text whose font is missing draws in the system's sans font (found
+// through fontconfig), so a number level stays playable; only where the
+// system has no font either does it draw nothing. One line either way.
+TEST_F(RenderTest, MissingFontFallsBackToTheSystemsSansFontWithOneLine) {
+  const fs::path no_fonts = root / "no-fonts.conf";
+  std::ofstream(no_fonts) << "<?xml version=\"1.0\"?><fontconfig></fontconfig>\n";
+  struct Case {
+    const char* name;
+    const char* fontconfig_file;  // nullptr: the system's own configuration
+    bool lost_draws;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"the system has a sans font", nullptr, true, "; using the system's sans font "},
+      {"the system has no font", no_fonts.c_str(), false,
+       "; no system font to use instead, its texts draw nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fontconfig_file) setenv("FONTCONFIG_FILE", c.fontconfig_file, 1);
+    engine::log().clear();
+    engine::SoftwareFrame fresh;  // a rasteriser that has not met the font yet
+    scene(canvas("C", 0,
+                 text_object("Lost", R"("font": "fonts/none.ttf")") + ", " +
+                     R"({"name": "U", "position": [0, -200], "size": [400, 100],
                                "components": [{"type": "Text", "text": "Found", "color": [1, 1, 1, 1]}]})"));
-  render();
-  render();
-  EXPECT_EQ(ink_in(picture, 440, 310, 840, 410).count, 0);
-  EXPECT_GT(ink_in(picture, 440, 110, 840, 210).count, 50);
-  int lines = 0;
-  for (const std::string& l : engine::log().lines())
-    lines += l.find("fonts/none.ttf") != std::string::npos;
-  EXPECT_EQ(lines, 1);
+    ASSERT_TRUE(fresh.render(*e));
+    ASSERT_TRUE(fresh.render(*e));
+    fresh.read(picture);
+    unsetenv("FONTCONFIG_FILE");
+    if (c.lost_draws)
+      EXPECT_GT(ink_in(picture, 440, 310, 840, 410).count, 50);
+    else
+      EXPECT_EQ(ink_in(picture, 440, 310, 840, 410).count, 0);
+    EXPECT_GT(ink_in(picture, 440, 110, 840, 210).count, 50);
+    int lines = 0;
+    for (const std::string& l : engine::log().lines())
+      lines += l.find("fonts/none.ttf") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    EXPECT_TRUE(
+        engine::log().contains(std::string("text: font not found: fonts/none.ttf") + c.line));
+  }
 }
 
 // --- caches -------------------------------------------------------------------------

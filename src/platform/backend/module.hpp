@@ -19,7 +19,7 @@ namespace engine {
 struct BackendModule {
   // Bumped whenever this table or Backend changes shape; a module built for
   // another value is refused.
-  static constexpr int kAbi = 1;
+  static constexpr int kAbi = 2;
   int abi;
   const char* name;
   // Opens the backend's window for the booted engine; nullptr and `error`
@@ -27,6 +27,11 @@ struct BackendModule {
   std::unique_ptr<Backend> (*open)(Engine& e, const WindowRequest& request, std::string& error);
   // A screen capture for `e` that renders without a window (PNG file).
   std::function<bool(const std::filesystem::path&)> (*screen_capture)(Engine& e);
+  // Shows a message in a window of its own, in the font file given, until
+  // the player closes it (no engine needed: for a game that cannot start);
+  // false when no window can be shown.
+  bool (*show_message)(const std::string& title, const std::string& text,
+                       const std::filesystem::path& font_file);
 };
 
 // The module named `name` ("desktop"), loaded at the first call and kept for

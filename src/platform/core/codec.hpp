@@ -104,7 +104,7 @@ struct Codec<int> {
   static bool from_json(const nlohmann::json& j, int& v, LoadContext&, std::string& err) {
     if (!j.is_number_integer()) return PR_CODEC_TYPE_ERROR("an integer");
     auto x = j.get<long long>();
-    if (x < INT32_MIN || x > INT32_MAX) return err = "integer out of range", false;
+    if (x < INT32_MIN || x > INT32_MAX) return err = "number out of range", false;
     v = static_cast<int>(x);
     return true;
   }

@@ -10,6 +10,26 @@ namespace {
 
 bool needs_escape(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
+// The characters outside ASCII that line-splitting readers also take as a
+// line break: U+0085 (NEL), U+2028 and U+2029, as UTF-8. Returns the
+// sequence's length at `at`, or 0.
+std::size_t unicode_break_at(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+  };
+  if (byte(at) == 0xc2 && byte(at + 1) == 0x85) return 2;
+  if (byte(at) == 0xe2 && byte(at + 1) == 0x80 && (byte(at + 2) == 0xa8 || byte(at + 2) == 0xa9))
+    return 3;
+  return 0;
+}
+
+bool has_line_break_or_control(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (needs_escape(static_cast<unsigned char>(text[i])) || unicode_break_at(text, i) > 0)
+      return true;
+  return false;
+}
+
 void append_escaped(std::string& out, unsigned char c) {
   switch (c) {
     case '\n':
@@ -44,16 +64,20 @@ std::string Log::one_line(std::string_view text) {
   const bool cut = text.size() > kMaxLineBytes;
   const std::string_view kept = cut ? text.substr(0, cut_point(text, kMaxLineBytes)) : text;
   std::string out;
-  if (std::none_of(kept.begin(), kept.end(), [](char c) { return needs_escape(c); })) {
+  if (!has_line_break_or_control(kept)) {
     out.assign(kept);
   } else {
     out.reserve(kept.size() + 16);
-    for (char ch : kept) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (needs_escape(c))
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const auto c = static_cast<unsigned char>(kept[i]);
+      if (const std::size_t n = unicode_break_at(kept, i); n > 0) {
+        out += n == 2 ? "\\u0085" : kept[i + 2] == '\xa8' ? "\\u2028" : "\\u2029";
+        i += n - 1;
+      } else if (needs_escape(c)) {
         append_escaped(out, c);
-      else
-        out += ch;
+      } else {
+        out += kept[i];
+      }
     }
   }
   if (cut) out += " [... cut: " + std::to_string(text.size()) + " bytes in all]";

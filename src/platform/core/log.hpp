@@ -5,7 +5,9 @@
 // device sandbox and its warnings to stderr (docs/services.md, "The log").
 //
 // Every entry is exactly one line, whatever it quotes: control bytes (line
-// breaks, NUL, escape, DEL) are written as \n, \r, \t or \xHH, and a text
+// breaks, NUL, escape, DEL) are written as \n, \r, \t or \xHH, the
+// Unicode line breaks U+0085, U+2028 and U+2029 as \u0085, \u2028 and
+// \u2029 (line-splitting readers break lines there too), and a text
 // longer than kMaxLineBytes is cut there with a marker saying how long it
 // was. So a downloaded document quoted in a line cannot forge other lines,
 // and one huge body cannot flood the log.

@@ -542,6 +542,8 @@ void PrefStore::save() {
 
 bool PrefStore::persistent() const { return impl_->db != nullptr; }
 
+bool PrefStore::all_written() const { return impl_->db != nullptr && impl_->pending.empty(); }
+
 const std::filesystem::path& PrefStore::path() const { return impl_->path; }
 
 }  // namespace engine

@@ -68,6 +68,9 @@ class PrefStore {
 
   // False when the store could not open any file and lives in memory only.
   bool persistent() const;
+  // True while every value written so far is on disk: the store is
+  // persistent and no failed write waits for save() to try it again.
+  bool all_written() const;
 
   const std::filesystem::path& path() const;
 

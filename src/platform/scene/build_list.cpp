@@ -168,7 +168,9 @@ Settings parse_settings_text(const std::string& text, const std::string& label, 
     const FieldInfo* field = cls->field(k.substr(dot + 1));
     if (!field) fail(label, "", "\"" + k + "\": unknown field");
     std::string err;
-    if (!load_field(*field, nullptr, v, ctx, err)) fail(label, "", "\"" + k + "\": " + err);
+    if (!numbers_in_range(v)) err = kNumberOutOfRange;
+    if (!err.empty() || !load_field(*field, nullptr, v, ctx, err))
+      fail(label, "", "\"" + k + "\": " + err);
     s.overrides.push_back({cls, field, v, k});
   }
   return s;

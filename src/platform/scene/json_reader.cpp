@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #include "platform/core/float_chars.hpp"
 
@@ -185,8 +186,12 @@ class Parser {
       if (negative) node.real = -node.real;
     } else {
       auto r = float_from_chars(b, e, node.real);
-      if (r.ec == std::errc::result_out_of_range) fail_at(start, "number out of range");
-      if (r.ec != std::errc() || r.ptr != e) fail_at(start, "malformed number");
+      // Past a double's range (1e400, 1e-400) it is a number still, kept
+      // as NaN: the field that reads it refuses it with its path.
+      if (r.ec == std::errc::result_out_of_range && r.ptr == e)
+        node.real = std::numeric_limits<double>::quiet_NaN();
+      else if (r.ec != std::errc() || r.ptr != e)
+        fail_at(start, "malformed number");
     }
     return i;
   }

@@ -1,7 +1,10 @@
 #include "platform/scene/scene_file.hpp"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <optional>
+#include <unordered_set>
 
 #include "platform/core/registry.hpp"
 #include "platform/scene/asset_codecs.hpp"
@@ -52,6 +55,19 @@ std::unique_ptr<Document> read_document(std::string text, const std::string& lab
 Json read_small(std::string text, const std::string& label) {
   auto doc = read_document(std::move(text), label);
   return doc->to_library(doc->root());
+}
+
+bool fits_float(double number) {
+  if (!std::isfinite(number) || std::abs(number) > std::numeric_limits<float>::max()) return false;
+  return number == 0 || static_cast<float>(number) != 0;
+}
+
+bool numbers_in_range(const Json& value) {
+  if (value.is_number_float()) return fits_float(value.get<double>());
+  if (value.is_structured())
+    for (const Json& e : value)
+      if (!numbers_in_range(e)) return false;
+  return true;
 }
 
 // Runs a field's codec under the loader's rules: a codec that trips over a
@@ -156,6 +172,8 @@ class SceneReader : public json::ElementSink {
       } else if (k == "tag") {
         if (v.kind != Kind::String) fail(file_, path, "\"tag\" must be a text");
         out.tag = std::string(doc_->text(v));
+      } else if (!numbers_fit(v)) {
+        fail(file_, path, "\"" + std::string(k) + "\": " + kNumberOutOfRange);
       } else if (k == "position") {
         if (!vec_of(v, vec, 3)) fail(file_, path, "\"position\" must be [x, y] or [x, y, z]");
         out.transform.local_position = vec;
@@ -276,16 +294,37 @@ class SceneReader : public json::ElementSink {
     return true;
   }
 
-  // A key given twice would silently lose one of the values.
+  // The numbers of a transform key, as every field's (fits_float).
+  bool numbers_fit(const Node& v) const {
+    if (v.kind == Kind::Number) return v.integer || fits_float(v.real);
+    if (v.kind != Kind::Array) return true;
+    for (const Node& e : doc_->items(v))
+      if (e.kind == Kind::Number && !e.integer && !fits_float(e.real)) return false;
+    return true;
+  }
+
+  // A key given twice would silently lose one of the values. The handful of
+  // keys an object has are compared pair by pair (faster than hashing);
+  // beyond that one pass with a set, so an object of 32k keys is checked in
+  // milliseconds, not seconds.
   void unique_keys(const Node& j, const std::string& path, const std::string& prefix) {
     const auto members = doc_->items(j);
-    for (auto a = members.begin(); a != members.end(); ++a) {
-      auto b = a;
-      for (++b; b != members.end(); ++b)
-        if (doc_->key(*a) == doc_->key(*b))
-          fail(file_, path, prefix + std::string(doc_->key(*a)) + " is given twice");
+    auto twice = [&](const Node& v) {
+      fail(file_, path, prefix + std::string(doc_->key(v)) + " is given twice");
+    };
+    if (j.count <= kPairwiseKeys) {
+      for (auto a = members.begin(); a != members.end(); ++a) {
+        auto b = a;
+        for (++b; b != members.end(); ++b)
+          if (doc_->key(*a) == doc_->key(*b)) twice(*b);
+      }
+      return;
     }
+    seen_keys_.clear();
+    for (const Node& v : members)
+      if (!seen_keys_.insert(doc_->key(v)).second) twice(v);
   }
+  static constexpr std::uint32_t kPairwiseKeys = 16;
 
   bool vec_of(const Node& v, Vec3& out, std::uint32_t max) const {
     if (v.kind != Kind::Array || v.count < 2 || v.count > max) return false;
@@ -313,6 +352,7 @@ class SceneReader : public json::ElementSink {
   std::optional<SceneError> error_;
   Prototype& proto_;
   std::vector<std::pair<std::string, const ClassInfo*>> seen_;  // outlives each root's nodes
+  std::unordered_set<std::string_view> seen_keys_;  // unique_keys()'s, kept for its buckets
 };
 
 void validate_object(const Prototype& proto, const ProtoObject& o, const std::string& parent_path,
@@ -321,7 +361,9 @@ void validate_object(const Prototype& proto, const ProtoObject& o, const std::st
   for (auto& c : proto.components_of(o)) {
     for (auto& pf : proto.fields_of(c)) {
       std::string err;
-      if (!load_field(*pf.field, nullptr, json_of(pf.value), ctx, err))
+      const Json& value = json_of(pf.value);
+      if (!numbers_in_range(value)) err = kNumberOutOfRange;
+      if (!err.empty() || !load_field(*pf.field, nullptr, value, ctx, err))
         fail(proto.file, path, c.cls->name + "." + pf.field->name + ": " + err);
     }
   }
@@ -343,8 +385,11 @@ std::shared_ptr<Prototype> parse_text(std::string_view text, const std::string& 
   const Document& doc = *read;
   const Node& root = doc.root();
   if (root.kind != Kind::Object) fail(file, "", "a scene file is a JSON object");
+  std::unordered_set<std::string_view> keys;
   for (const Node& v : doc.items(root)) {
     const std::string_view key = doc.key(v);
+    // As inside objects: the second "objects" list would replace the first.
+    if (!keys.insert(key).second) fail(file, "", std::string(key) + " is given twice");
     if (key == "name") {
       if (v.kind != Kind::String) fail(file, "", "\"name\" must be a text");
       p->name = std::string(doc.text(v));

@@ -20,6 +20,16 @@ std::string read_text(const std::filesystem::path& file);
 std::unique_ptr<json::Document> read_document(std::string text, const std::string& label);
 // Small files (build list, settings) as the general library's value.
 nlohmann::json read_small(std::string text, const std::string& label);
+// Every number field holds a float or an int: a number is in range when a
+// float holds it as written, finite and, unless it is 0, not rounded to 0
+// (the reader keeps a number past a double's range as NaN). Ints have their
+// own range in their codec, with the same words.
+bool fits_float(double number);
+// True when every number in `value` (a list or object too, all the way
+// down) is in range; the loaders then refuse the field with
+// kNumberOutOfRange.
+bool numbers_in_range(const nlohmann::json& value);
+inline constexpr const char* kNumberOutOfRange = "number out of range";
 // Runs a field's codec; a library exception on a value of the wrong kind
 // reports as a bad value.
 bool load_field(const FieldInfo& f, void* self, const nlohmann::json& value, LoadContext& ctx,

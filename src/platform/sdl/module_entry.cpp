@@ -4,6 +4,7 @@
 #include "platform/backend/module.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/sdl/desktop.hpp"
+#include "platform/sdl/message_window.hpp"
 #include "platform/sdl/software_frame.hpp"
 #include "platform/services/services.hpp"
 
@@ -62,7 +63,7 @@ std::unique_ptr<Backend> open_desktop(Engine& e, const WindowRequest& request, s
 }
 
 const BackendModule kDesktopModule{BackendModule::kAbi, "desktop", open_desktop,
-                                   DesktopBackend::make_capture};
+                                   DesktopBackend::make_capture, show_message_window};
 
 }  // namespace
 

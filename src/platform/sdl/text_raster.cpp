@@ -8,6 +8,7 @@
 
 #include "platform/core/log.hpp"
 #include "platform/scene/assets.hpp"
+#include "platform/sdl/system_font.hpp"
 
 namespace engine {
 
@@ -60,16 +61,24 @@ TTF_Font* TextRasteriser::font(Assets& assets, const std::string& asset_path) {
   if (auto it = fonts_.find(asset_path); it != fonts_.end()) return it->second;
   const auto file = assets.file(asset_path);
   std::error_code ec;
+  std::string why;
+  TTF_Font* f = nullptr;
   if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
-    log().write("text: font not found: " + asset_path);
-    bad_fonts_.insert(asset_path);
-    return nullptr;
+    why = "text: font not found: " + asset_path;
+  } else if (f = TTF_OpenFont(file.c_str(), 32); !f) {
+    why = "text: font cannot be read: " + asset_path + ": " + TTF_GetError();
   }
-  TTF_Font* f = TTF_OpenFont(file.c_str(), 32);
   if (!f) {
-    log().write("text: font cannot be read: " + asset_path + ": " + TTF_GetError());
-    bad_fonts_.insert(asset_path);
-    return nullptr;
+    // Without a font every text vanishes, and a number level cannot be
+    // played: the system's sans font stands in, one line says so.
+    const std::filesystem::path sans = system_sans_font();
+    if (!sans.empty()) f = TTF_OpenFont(sans.c_str(), 32);
+    if (!f) {
+      log().write(why + "; no system font to use instead, its texts draw nothing");
+      bad_fonts_.insert(asset_path);
+      return nullptr;
+    }
+    log().write(why + "; using the system's sans font " + sans.string() + " instead");
   }
   fonts_.emplace(asset_path, f);
   return f;

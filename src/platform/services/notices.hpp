@@ -17,9 +17,20 @@ class Notices {
   static constexpr double kFlashSeconds = 0.3;  // the flash fades out over this
   static constexpr size_t kMaxNoteChars = 90;   // longer notes end in "..."
 
-  // Replaces the note on screen (one at a time, as toasts do) and writes
-  // "note: TEXT" to the log. Control bytes become '?', so a note is one line.
-  void show(std::string_view text, double now);
+  // Replaces the note on screen (one at a time, as toasts do) for `seconds`
+  // and writes "note: TEXT" to the log. Control bytes become '?', so a note
+  // is one line.
+  void show(std::string_view text, double now, double seconds = kNoteSeconds);
+
+  // Progress cannot be saved (the store cannot reach the disk, the browser
+  // refuses its storage): the player's parent is told once per run, in
+  // words they understand, for kLastingSeconds; later calls only log.
+  // `why` goes to the log. Both backends draw it as any note
+  // (platform/sdl/notice_overlay.hpp); the browser calls it through
+  // Services::report_progress_not_saved when its storage is refused.
+  void progress_not_saved(std::string_view why, double now);
+  static constexpr double kLastingSeconds = 8.0;
+  static constexpr const char* kCannotSave = "Progress can't be saved on this computer right now";
   void flash(double now);
 
   // The note on screen at `now`; empty when none.
@@ -34,6 +45,7 @@ class Notices {
   double note_until_ = -1;
   double flash_until_ = -1;
   std::vector<std::string> shown_;
+  bool told_cannot_save_ = false;
 };
 
 }  // namespace engine

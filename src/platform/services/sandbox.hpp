@@ -7,6 +7,8 @@
 //   <root>/leaderboard.json                stored score reports
 //   <root>/opened-urls.txt                 every URL the game opened
 //   <root>/log.txt                         the desktop's log (and log.txt.1)
+//   <root>/in-use.lock                     locked by the program that owns the folder
+//                                          (storage/folder_lock.hpp)
 // At start, unfinished files that an interrupted write left behind
 // (screenshots "*.png.part" in the camera roll or the data folder, the data
 // files' temporary copies) are removed, with one log line.

@@ -63,7 +63,19 @@ bool Services::open_device_folder(const std::filesystem::path& folder) {
 }
 void Services::camera_flash() { notices_.flash(unscaled_now()); }
 
+void Services::report_progress_not_saved(std::string_view why) {
+  notices_.progress_not_saved(why, unscaled_now());
+}
+
 void Services::pump() {
+  // Checked every frame (two loads), told once: the store says which file
+  // and why in its own lines.
+  if (!prefs_told_ && !prefs_->all_written()) {
+    prefs_told_ = true;
+    report_progress_not_saved(prefs_->persistent()
+                                  ? "a write to " + prefs_->path().string() + " failed"
+                                  : "no store file could be opened at " + prefs_->path().string());
+  }
   downloads_->pump();
   Engine* e = Engine::current_or_null();
   const double now = e ? e->time().unscaledTime : 0.0;

@@ -53,6 +53,12 @@ class Services {
   // browser) or the folder is outside the device folder.
   bool open_device_folder(const std::filesystem::path& folder);
 
+  // Progress cannot be saved: the notice for the player's parent, once per
+  // run (Notices::progress_not_saved). The services call it themselves when
+  // the store cannot reach the disk; the browser calls it when its storage
+  // is refused.
+  void report_progress_not_saved(std::string_view why);
+
   // Once per frame on the main thread: delivers finished downloads, ad events
   // and service callbacks, and runs the ad overlay's countdown.
   void pump();
@@ -73,6 +79,7 @@ class Services {
   std::unique_ptr<Gallery> gallery_;
   SoundPoolState sound_pool_;
   Notices notices_;
+  bool prefs_told_ = false;  // pump() has reported the store's trouble
 };
 
 // A process-wide shorthand for scripts: engine::world().services().open_url(url).

@@ -1,12 +1,13 @@
 #include "platform/storage/data_file.hpp"
 
 #include <fcntl.h>
-#include <stdlib.h>  // mkostemp
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -19,7 +20,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTempMarker = ".tmp-";
-constexpr std::size_t kTempRandomChars = 6;  // mkostemp's XXXXXX
+// Files set aside within one second are numbered; beyond this many the
+// folder is not one the game should fill further.
+constexpr int kMaxAsideNames = 1000;
+constexpr std::size_t kTempRandomChars = 6;  // "Ab12Cd"
 
 std::string errno_text(int err) { return std::strerror(err); }
 
@@ -85,6 +89,30 @@ void sync_folder(const fs::path& dir) {
   ::close(fd);
 }
 
+// Creates "FILE.tmp-XXXXXX" beside `file` (a fresh name, never an existing
+// file), its mode 0666 less the umask, as any new file of the process: the
+// player's umask decides who may read the game's files. Sets `tmp` to its
+// name; the descriptor, or -1 with errno set.
+int create_temporary(const fs::path& file, std::string& tmp) {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<std::uint64_t> counter{0};  // writers on any thread
+  const std::string base = file.string() + std::string(kTempMarker);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // Different across processes (pid, clock) and calls (counter).
+    std::uint64_t x = static_cast<std::uint64_t>(::getpid()) * 0x9e3779b97f4a7c15ull ^
+                      static_cast<std::uint64_t>(std::clock()) ^
+                      (++counter * 0xbf58476d1ce4e5b9ull) ^
+                      static_cast<std::uint64_t>(std::time(nullptr)) << 20;
+    tmp = base;
+    for (std::size_t i = 0; i < kTempRandomChars; ++i, x /= sizeof kChars - 1)
+      tmp += kChars[x % (sizeof kChars - 1)];
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 bool fail(std::string_view who, const fs::path& file, const std::string& reason) {
   log().write(std::string(who) + ": cannot write " + file.string() + " (" + reason +
               "); the old file is kept");
@@ -141,14 +169,13 @@ ReadResult read_data_file(const fs::path& file, std::size_t max_bytes) {
 bool replace_file(const fs::path& file, std::string_view bytes, std::string_view who) {
   bool exists = false;
   if (std::string why = check_in_place(file, exists); !why.empty()) return fail(who, file, why);
-  std::string tmp = file.string() + std::string(kTempMarker) + std::string(kTempRandomChars, 'X');
-  Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+  std::string tmp;
+  Fd fd(create_temporary(file, tmp));
   if (fd.get() < 0) return fail(who, file, errno_text(errno));
   auto give_up = [&](const std::string& reason) {
     ::unlink(tmp.c_str());
     return fail(who, file, reason);
   };
-  ::fchmod(fd.get(), 0644);  // mkostemp makes 0600; the game's files were always 0644
   if (std::string e = write_all(fd.get(), bytes); !e.empty()) return give_up(e);
   if (::fsync(fd.get()) != 0) return give_up(errno_text(errno));
   if (std::string e = fd.close(); !e.empty()) return give_up(e);
@@ -162,7 +189,7 @@ bool append_to_file(const fs::path& file, std::string_view bytes, std::string_vi
   bool exists = false;
   if (std::string why = check_in_place(file, exists); !why.empty()) return fail(who, file, why);
   Fd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC,
-               0644));
+               0666));  // less the umask
   if (fd.get() < 0)
     return fail(who, file, errno == ELOOP ? not_regular(S_IFLNK) : errno_text(errno));
   struct stat st {};
@@ -189,18 +216,30 @@ bool set_aside(const fs::path& file, std::string_view who, std::string_view why)
   gmtime_r(&now, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
-  fs::path target = file.string() + ".unreadable-" + stamp;
-  std::error_code ec;
-  for (int n = 2; fs::symlink_status(target, ec).type() != fs::file_type::not_found; ++n)
-    target = file.string() + ".unreadable-" + stamp + "-" + std::to_string(n);
   const std::string head =
       std::string(who) + ": " + file.string() + " is unreadable (" + std::string(why) + "); ";
-  if (::rename(file.c_str(), target.c_str()) != 0) {
-    log().write(head + "it cannot be moved aside (" + errno_text(errno) +
+  auto kept = [&](const std::string& reason) {
+    log().write(head + "it cannot be moved aside (" + reason +
                 ") and is kept as it is; nothing new is written");
     return false;
+  };
+  // The first free name of "FILE.unreadable-STAMP", "…-2", "…-3"…; any
+  // answer but "missing" that is not "taken" (a folder the process cannot
+  // search, a name too long, a link loop) ends the search.
+  std::string target = file.string() + ".unreadable-" + stamp;
+  for (int n = 2;; ++n) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+      if (errno == ENOENT) break;
+      return kept(errno_text(errno));
+    }
+    if (n > kMaxAsideNames) return kept("no free name after " + std::to_string(n - 1) + " tries");
+    target = file.string() + ".unreadable-" + stamp + "-" + std::to_string(n);
   }
-  log().write(head + "moved it to " + target.string() + " and started a new one");
+  if (::rename(file.c_str(), target.c_str()) != 0) {
+    return kept(errno_text(errno));
+  }
+  log().write(head + "moved it to " + target + " and started a new one");
   return true;
 }
 
@@ -212,6 +251,22 @@ bool is_leftover_temporary(std::string_view name) {
   for (char c : tail)
     if (!std::isalnum(static_cast<unsigned char>(c))) return false;
   return true;
+}
+
+int remove_leftover_temporaries(const fs::path& file) {
+  const std::string prefix = file.filename().string() + std::string(kTempMarker);
+  const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code e;
+    if (!name.starts_with(prefix) || !is_leftover_temporary(name) || it->is_symlink(e) ||
+        !it->is_regular_file(e))
+      continue;
+    if (fs::remove(it->path(), e) && !e) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace engine::storage

@@ -63,4 +63,11 @@ bool set_aside(const std::filesystem::path& file, std::string_view who, std::str
 // when the process dies mid-write ("leaderboard.json.tmp-Ab12Cd").
 bool is_leftover_temporary(std::string_view file_name);
 
+// Removes the temporary copies of `file` ("FILE.tmp-XXXXXX" beside it) that
+// a process killed while writing it left behind; links and other names are
+// kept. For files outside the device folder, whose leftovers the sandbox's
+// start-up sweep never sees (the driver's `screenshot FILE`). Returns how
+// many went.
+int remove_leftover_temporaries(const std::filesystem::path& file);
+
 }  // namespace engine::storage

@@ -22,7 +22,7 @@ LogFile::~LogFile() {
 
 bool LogFile::open() {
   fd_ = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC,
-               0644);
+               0666);  // less the umask
   struct stat st {};
   std::string why;
   if (fd_ < 0) {
