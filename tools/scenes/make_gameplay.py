@@ -167,6 +167,14 @@ def button(*calls):
     return {"type": "Button", "onClick": list(calls), "hitSize": [FINGER_CANVAS, FINGER_CANVAS]}
 
 
+def piece_box(p):
+    """The world box [left, bottom, right, top] of a piece's picture (its own scale aside)."""
+    pw, ph = png_size(picture_path(p["sprite"]))
+    w, h = p["size"] if isinstance(p["size"], list) else (p["size"] * pw / ph, p["size"])
+    x, y = p.get("at", [0, 0])
+    return [x - w / 2, y - h / 2, x + w / 2, y + h / 2]
+
+
 def finger_box(box, picture, sx, scale):
     """Grows the collider `box` of a piece a child touches to a fingertip about the picture's
     centre when the picture `picture` (its sprite value, drawn with x scale `sx` or `scale`) is
@@ -175,8 +183,8 @@ def finger_box(box, picture, sx, scale):
     pw, ph = png_size(picture["path"])
     w, h = pw / picture["pixelsPerUnit"], ph / picture["pixelsPerUnit"]
     kx, ky = (abs(scale[0]), abs(scale[1])) if scale else (abs(sx), 1.0)
-    if w * kx >= FINGER and h * ky >= FINGER:
-        return
+    if w * kx >= FINGER and h * ky >= FINGER or not kx or not ky:
+        return  # big enough, or shown at no size until its animation grows it
     box["size"] = [num(max(w, FINGER / kx)), num(max(h, FINGER / ky))]
 
 
@@ -258,14 +266,16 @@ class Level:
         collider = p.get("collider")
         needs_box = (any(k in p for k in ("tap", "drag", "tool", "drip", "rigid")) or collider
                      or name in self.cavities)
+        tap = p.get("tap")
+        if not needs_box and self.is_scenery(p, parent_path):
+            needs_box, tap = True, "wrong"
         if needs_box:
             box = {"type": "BoxCollider"}
             if collider == "off":
                 box["enabled"] = False
-            if sprite and any(k in p for k in ("tap", "drag", "tool", "drip")):
+            if sprite and (tap or any(k in p for k in ("drag", "tool", "drip"))):
                 finger_box(box, sprite, sx, scale)
             comps.append(box)
-        tap = p.get("tap")
         if tap:
             # One rule for every level: a wrong piece shows the cross and the
             # buzzer and the child plays on; no piece opens a dialog of its own.
@@ -306,6 +316,26 @@ class Level:
         if scale:
             extra["scale"] = scale
         return obj(name, local, comps, children, active=p.get("active", True), **extra)
+
+    def is_scenery(self, p, parent_path):
+        """A picture of the level that is no part of its mechanism: every piece a child can see
+        answers a tap, so a tap on scenery is a wrong answer (it wobbles and shows the cross).
+        Not the moving pictures (a teaching hand, a fading sky), the invisible ones, nor the
+        pictures of the hint's and the answer's animations."""
+        if not ("sprite" in p and "anim" not in p and p.get("alpha", 1) > 0 and p.get("active", True)
+                and p["name"] != "Hand" and "/Hint" not in parent_path and "/Answer" not in parent_path):
+            return False
+        if "camera" in self.layout:
+            return False  # a finger that pans the level presses on its scenery
+        # Nor a picture drawn over the centre of a piece the child must touch.
+        box = piece_box(p)
+        for other in self.layout["pieces"]:
+            if other is p or "sprite" not in other or not any(k in other for k in ("tap", "drag", "tool", "drip")):
+                continue
+            x, y = other.get("at", [0, 0])
+            if other.get("order", 0) <= p.get("order", 0) and box[0] <= x <= box[2] and box[1] <= y <= box[3]:
+                return False
+        return True
 
     def drag_partners(self, p, parent_path):
         d = p["drag"]

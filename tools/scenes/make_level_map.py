@@ -50,7 +50,8 @@ def button(n):
                 {{ "type": "Text", "text": "{n}", "fontSize": 52, "color": "#8A4B00",
                   "font": "fonts/Andika-Bold.ttf" }},
                 {pref},
-                {{"type": "Button", "onClick": [{{"target": "/Selection", "call": "SelectionController.Click"}}]}}
+                {{"type": "Button", "onClick": [{{"target": "/Selection", "call": "SelectionController.Click"}}],
+                  "hitSize": [90, 90]}}
               ],
               "children": [
                 {{ "name": "Lock", "size": [{BUTTON}, {BUTTON}],
@@ -62,7 +63,8 @@ def arrow(name, x, colour, icon, method):
     return f'''            {{ "name": "{name}", "position": [{x}, {STRIP_Y}], "size": [84, 88],
               "components": [
                 {{"type": "Image", "sprite": "ui/button_round_{colour}.png"}},
-                {{"type": "Button", "onClick": [{{"target": "/Canvas/Levels", "call": "LevelPages.{method}"}}]}}
+                {{"type": "Button", "onClick": [{{"target": "/Canvas/Levels", "call": "LevelPages.{method}"}}],
+                  "hitSize": [90, 90]}}
               ],
               "children": [
                 {{ "name": "Icon", "position": [0, 3], "size": [46, 46],

@@ -85,7 +85,11 @@ bool Desktop::Impl::open(std::string& error) {
       return false;
     }
   }
-  int w = std::max(e.screen().width, 1), h = std::max(e.screen().height, 1);
+  // The phone's own screen (the display), not the current scene's: a
+  // landscape scene on a portrait phone opens a portrait window with the
+  // scene in its middle, as the phone would show it.
+  const Screen& phone = e.has_display() ? e.display() : e.screen();
+  int w = std::max(phone.width, 1), h = std::max(phone.height, 1);
   // A screen bigger than the display opens scaled down, same shape.
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
