@@ -9,8 +9,9 @@
 // while the sound switch is off (and stops when it is switched off), lowers
 // the background music while it speaks and stops with its scene.
 // SpeakOnShow, on a question, a hint or a dialog, hands its texts to the
-// scene's VoiceOver when its object is shown, and again on request (the
-// speaker button).
+// scene's VoiceOver when its object is shown (once no interstitial or other
+// full-screen overlay covers the screen), and again on request (the speaker
+// button).
 #include <string>
 #include <string_view>
 #include <vector>

@@ -16,7 +16,13 @@ void AppController::describe(ClassBuilder<AppController>& c) {
       .static_field("isMusic", &isMusic)
       .static_field("isSound", &isSound)
       .static_field("backgroundMusic", &backgroundMusic)
-      .static_field("starCounter", &starCounter);
+      .static_field("starCounter", &starCounter)
+      .static_field("customInterstitialShown", &customInterstitialShown);
+}
+
+bool AppController::ScreenCovered() {
+  return customInterstitialShown ||
+         engine::world().services().ads().overlay().full != engine::AdOverlay::Full::None;
 }
 
 void AppControllerAds::describe(ClassBuilder<AppControllerAds>& c) {

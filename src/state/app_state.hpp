@@ -22,6 +22,11 @@ class AppController : public engine::Script {
   // lowers while it speaks; none before the music starts.
   static inline engine::Ref<engine::AudioSource> backgroundMusic;
   static inline int starCounter = 0;
+  // The custom interstitial of the cross-promotion is on screen.
+  static inline bool customInterstitialShown = false;
+  // Something covers the whole screen: a full-screen ad of the ad network or
+  // the custom interstitial. What the screen says waits until it is gone.
+  static bool ScreenCovered();
   static void describe(engine::ClassBuilder<AppController>& c);
 };
 
