@@ -49,7 +49,7 @@ bool reward_right_answer(AnswerTally& tally) {
   if (!tally.right()) return false;
   const int stars = tally.stars();
   AppController::starCounter = stars;
-  const std::string name = keys::stars_name(AppController::levelNum);
+  const std::string name = keys::stars_name(keys::level_name(AppController::levelNum));
   const IntPref best = keys::stars(name);
   if (best.get() < stars) best.set(stars);
   level::add_coins(kRightAnswerCoins);

@@ -53,11 +53,15 @@ class GameManager : public engine::Script {
 };
 
 // On a level button of the selection screen: the object's name is the
-// level key, child 0 the lock overlay.
+// level key, child 0 the lock overlay. A child "Stars" (may be none) shows
+// the level's best stars once it is solved: its children are the stars, each
+// lit by its own child 0.
 class PrefController : public engine::Script {
  public:
   bool IsUnlocked = false;
   void start() override;
+  // The best stars of the level `name` (a level key), 0 to kMostStars.
+  static int BestStars(std::string_view name);
   static void describe(engine::ClassBuilder<PrefController>& c);
 };
 
