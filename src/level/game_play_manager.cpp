@@ -1,9 +1,9 @@
 #include "level/game_play_manager.hpp"
 
-#include "ads/ad_manager.hpp"
 #include <algorithm>
 #include <cmath>
 
+#include "ads/ad_manager.hpp"
 #include "level/answer_marks.hpp"
 #include "level/level_support.hpp"
 #include "level/move_camera_verticle.hpp"
@@ -32,7 +32,7 @@ engine::Rect view_of(const engine::Camera& cam) {
   const engine::Vec3 c = cam.object().position();
   return {c.x - w / 2, c.y - h / 2, w, h};
 }
-}
+}  // namespace
 
 void GamePlayManager::start() {
   if (keys::music.get() == 1) {
@@ -142,7 +142,8 @@ void GamePlayManager::show_answer(engine::SceneObject& piece) {
   if (!box) return;  // an answer button: it beats in update()
   const engine::Rect r = box->bounds();
   const engine::Vec3 centre{r.x + r.w / 2, r.y + r.h / 2, 0};
-  if (engine::Camera* cam = engine::world().main_camera(); cam && !view_of(*cam).contains(centre.xy())) {
+  if (engine::Camera* cam = engine::world().main_camera();
+      cam && !view_of(*cam).contains(centre.xy())) {
     // Off the screen (a wide level scrolled away): the camera turns to it,
     // within the range the level lets it pan.
     engine::SceneObject& eye = cam->object();
@@ -156,6 +157,12 @@ void GamePlayManager::show_answer(engine::SceneObject& piece) {
   const float size = std::max(r.w, r.h) * kGlowGrowth;
   ring->set_position(centre);
   ring->set_local_scale({size, size, 1});
+  // Just behind the piece, so the glow frames it rather than hiding it.
+  auto* shine = ring->get<engine::SpriteRenderer>();
+  if (auto* art = piece.get<engine::SpriteRenderer>(); shine && art) {
+    shine->sortingLayer = art->sortingLayer;
+    shine->sortingOrder = art->sortingOrder - 1;
+  }
   engine::world().destroy(*ring, kGlowSeconds);
 }
 
@@ -174,8 +181,8 @@ void GamePlayManager::open_win_dialog() {
   if (engine::SceneObject* answer = answer_.get()) {
     // Beside the answer, on the other half of the screen, so the answer and
     // its glow stay in sight while the dialog explains it.
-    const engine::Vec3 at = answer->get<engine::BoxCollider>() ? answer->position()
-                                                                : level::world_at_ui(*answer);
+    const engine::Vec3 at =
+        answer->get<engine::BoxCollider>() ? answer->position() : level::world_at_ui(*answer);
     float side = 0;
     if (engine::Camera* cam = engine::world().main_camera())
       side = at.x >= cam->object().position().x ? -1.0f : 1.0f;

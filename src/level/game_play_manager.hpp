@@ -82,8 +82,8 @@ class GamePlayManager : public engine::Script {
   Wobble wobble_;
   engine::Ref<engine::SceneObject> answer_;  // the right answer, once given
   float answer_shown_ = 0;                   // seconds the right answer has shown
-  bool IsHintUsed = false;  // a hint was paid for during this load of the scene
-  int counter = 0;          // retries finished by this manager
+  bool IsHintUsed = false;                   // a hint was paid for during this load of the scene
+  int counter = 0;                           // retries finished by this manager
 };
 
 }  // namespace game

@@ -51,9 +51,7 @@ void GameplayController::Instaniate(const engine::TemplateRef& prefeb, float des
   level::place_mark(prefeb, wordPos, destoyeTime);
 }
 
-void GameplayController::InvokeMe() {
-  GamePlayManager::Instance->open_win_dialog();
-}
+void GameplayController::InvokeMe() { GamePlayManager::Instance->open_win_dialog(); }
 
 void GameplayController::describe(engine::ClassBuilder<GameplayController>& c) {
   c.field("IsRight", &GameplayController::IsRight)

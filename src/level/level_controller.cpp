@@ -149,9 +149,7 @@ void LevelController::play_answer_sound(int clipnumber) {
       .play_one_shot(clipnumber == 1 ? right : wrong);
 }
 
-void LevelController::InvokeMe() {
-  GamePlayManager::Instance->open_win_dialog();
-}
+void LevelController::InvokeMe() { GamePlayManager::Instance->open_win_dialog(); }
 
 void LevelController::describe(engine::ClassBuilder<LevelController>& c) {
   c.field("right", &LevelController::right)

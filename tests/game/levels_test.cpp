@@ -1,9 +1,9 @@
 // Every level of the shipped level scene is solved by its replay script
 // (assets/levels/replay/level-NN.txt) through the headless driver, as a
 // player would, on a landscape and on a portrait phone: the right answer
-// pays exactly 15 coins once, the win dialog opens 2 s later and says why
-// the answer was right. Every piece a child must touch is big enough for a
-// finger.
+// (pressed three times) pays exactly 15 coins once and earns 3 stars, the
+// win dialog opens 2 s later beside the answer and says why it was right.
+// Every piece a child must touch is big enough for a finger.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -65,6 +65,17 @@ std::vector<std::string> commands_of(const std::string& script) {
     out.push_back(engine::Driver::split(line).front());
   }
   return out;
+}
+
+// The script's last command (the right answer, in a replay).
+std::string last_command(const std::string& script) {
+  std::istringstream in(script);
+  std::string last;
+  for (std::string line; std::getline(in, line);) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string::npos && line[first] != '#') last = line.substr(first);
+  }
+  return last;
 }
 
 // What the level's own mechanism leaves behind once the replay solved it:
@@ -272,6 +283,13 @@ TEST_P(LevelReplay, ReplaySolvesTheLevel) {
   engine::Driver driver(e, out);
   std::istringstream in(script);
   ASSERT_EQ(driver.run(in), 0) << out.str();
+  // The right answer pressed twice more before the dialog opens pays nothing
+  // more: one answer pays once.
+  const std::string last = last_command(script);
+  if (last.rfind("tap-object ", 0) == 0) {
+    std::istringstream again(last + "\nframes 2\n" + last + "\n");
+    ASSERT_EQ(driver.run(again), 0) << out.str();
+  }
 
   EXPECT_EQ(e.scene_name(), "gameplay");
   const std::string node = level_node(level);
@@ -414,9 +432,8 @@ TEST(ShippedScenes, EveryTargetIsBigEnoughForAFingerOnAPhone) {
     std::function<void(engine::SceneObject&, const engine::Canvas*)> walk =
         [&](engine::SceneObject& obj, const engine::Canvas* canvas) {
           if (auto* c = obj.get<engine::Canvas>()) canvas = c;
-          const bool touched = obj.get<game::GameplayController>() ||
-                               obj.get<game::DragItmes>() || obj.get<game::DragableItemsOne>() ||
-                               obj.get<game::DripTask>();
+          const bool touched = obj.get<game::GameplayController>() || obj.get<game::DragItmes>() ||
+                               obj.get<game::DragableItemsOne>() || obj.get<game::DripTask>();
           auto* box = obj.get<engine::BoxCollider>();
           if (touched) {
             EXPECT_NE(box, nullptr) << obj.path() << " has nothing to touch";

@@ -8,8 +8,8 @@
 
 #include <cstdio>
 #include <functional>
-#include <set>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -27,8 +27,8 @@ namespace {
 constexpr int kColumns = 21, kRows = 9;  // 189 taps
 constexpr int kSpacing = 60;             // screen pixels at 1280x720
 constexpr int kFirstX = 40, kFirstY = 120;
-constexpr int kFramesPerTap = 6;    // tap takes 2 of them: a tap every 0.1 s
-constexpr int kWinFrames = 150;     // the win dialog follows the right answer 2 s later
+constexpr int kFramesPerTap = 6;  // tap takes 2 of them: a tap every 0.1 s
+constexpr int kWinFrames = 150;   // the win dialog follows the right answer 2 s later
 
 // Levels where the grid still meets the right piece before any wrong one:
 // the answer stands above every other piece in the grid's path (9: the moon
@@ -60,8 +60,8 @@ bool answer_in_reach(engine::Engine& e, const engine::SceneObject& node) {
       const engine::Rect r = box->bounds();
       const engine::Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
       const engine::Vec3 seen = e.main_camera()->world_to_screen(engine::Vec3(centre));
-      found = seen.x > 0 && seen.x < e.screen().width && seen.y > 0 &&
-              seen.y < e.screen().height && e.collider_at(centre) == box;
+      found = seen.x > 0 && seen.x < e.screen().width && seen.y > 0 && seen.y < e.screen().height &&
+              e.collider_at(centre) == box;
     }
     for (const engine::SceneObject* ch : o.children()) walk(*ch);
   };

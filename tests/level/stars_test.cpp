@@ -138,8 +138,7 @@ TEST_F(Stars, AWrongPieceWobbles) {
   tap({3.5f, 0.5f});
   float widest = 0;
   for (int i = 0; i < kHalfSecond; ++i) {
-    widest = std::max(widest,
-                      std::abs(obj("/Levels/Tap/Pieces/Stone").transform().local_rotation));
+    widest = std::max(widest, std::abs(obj("/Levels/Tap/Pieces/Stone").transform().local_rotation));
     step();
   }
   EXPECT_GT(widest, 3.0f);
