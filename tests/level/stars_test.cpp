@@ -2,6 +2,7 @@
 // quick wrong answers, one payment per answer, and the answer shown before
 // the win dialog, which then stands clear of it.
 #include "level/game_play_manager.hpp"
+#include "level/gameplay_controller.hpp"
 #include "level/level_controller.hpp"
 #include "level/level_world.hpp"
 #include "state/app_state.hpp"
@@ -174,6 +175,19 @@ TEST_F(Stars, TheAnswerShowsAndTheDialogStandsBesideIt) {
   step(kTwoSeconds);
   ASSERT_TRUE(active("/Dialogs/Win"));
   EXPECT_GT(obj("/Dialogs/Win").local_position().x, 0);
+}
+
+// A right piece out of view (a wide level scrolled away from it): the
+// camera turns to it, as far as the level lets it pan, and it glows there.
+TEST_F(Stars, TheCameraTurnsToARightPieceOutOfView) {
+  play(kWide);
+  engine::SceneObject& camera = obj("/Levels/Wide/LevelCamera");
+  ASSERT_EQ(camera.position().x, 0);
+  get<game::GameplayController>("/Levels/Wide/Cat").on_press();  // as a press would
+  EXPECT_EQ(camera.position().x, 6);  // the right end of its range
+  engine::SceneObject* glow = first_copy("Glow(Clone)");
+  ASSERT_NE(glow, nullptr);
+  EXPECT_EQ(glow->position().x, 12);
 }
 
 TEST(AnswerTally, CountsTheQuickWrongAnswersInAWindow) {
