@@ -13,9 +13,26 @@ namespace {
 constexpr float kWinDialogDelay = 2.0f;  // seconds from the right tap to the win dialog
 constexpr float kTickSeconds = 2.0f;
 constexpr float kCrossSeconds = 0.5f;
+constexpr float kTapSlop = 12.0f;  // screen pixels a tap may wander and stay a tap
 }  // namespace
 
 void GameplayController::on_press() {
+  if (answerOnTap) {
+    pressed_at_ = engine::input().pointer_position();
+    pressed_ = true;
+    return;
+  }
+  answer();
+}
+
+void GameplayController::on_release() {
+  if (!pressed_) return;
+  pressed_ = false;
+  const engine::Vec2 moved = engine::input().pointer_position() - pressed_at_;
+  if (moved.x * moved.x + moved.y * moved.y <= kTapSlop * kTapSlop) answer();
+}
+
+void GameplayController::answer() {
   if (AppController::isDialogue || right) return;
   // The level is won, or the player is given a moment to think: no answer now.
   GamePlayManager& manager = *GamePlayManager::Instance;
@@ -56,6 +73,7 @@ void GameplayController::InvokeMe() { GamePlayManager::Instance->open_win_dialog
 void GameplayController::describe(engine::ClassBuilder<GameplayController>& c) {
   c.field("IsRight", &GameplayController::IsRight)
       .field("loseDialouge", &GameplayController::loseDialouge)
+      .field("answerOnTap", &GameplayController::answerOnTap)
       .method("InvokeMe", &GameplayController::InvokeMe);
 }
 

@@ -190,6 +190,22 @@ TEST_F(Stars, TheCameraTurnsToARightPieceOutOfView) {
   EXPECT_EQ(glow->position().x, 12);
 }
 
+// Scenery of a wide level answers a tap (lifted where it went down), not the
+// press of a finger that goes on to pan the level.
+TEST_F(Stars, ScenerySeenWhilePanningAnswersATapOnly) {
+  play(kWide);
+  const engine::Vec2 tree = px({2, -2});
+  touch_px(engine::TouchPhase::Began, tree);
+  EXPECT_EQ(logged("Wrong answer!"), 0) << "a press alone is no answer here";
+  touch_px(engine::TouchPhase::Ended, tree);
+  EXPECT_EQ(logged("Wrong answer!"), 1);
+
+  touch_px(engine::TouchPhase::Began, tree);
+  for (int i = 1; i <= 5; ++i) touch_px(engine::TouchPhase::Moved, {tree.x - 40.0f * i, tree.y});
+  touch_px(engine::TouchPhase::Ended, {tree.x - 200, tree.y});
+  EXPECT_EQ(logged("Wrong answer!"), 1) << "a pan is no answer";
+}
+
 TEST(AnswerTally, CountsTheQuickWrongAnswersInAWindow) {
   AnswerTally t;
   EXPECT_FALSE(t.wrong(0));

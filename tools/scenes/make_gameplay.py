@@ -281,7 +281,10 @@ class Level:
             # buzzer and the child plays on; no piece opens a dialog of its own.
             if tap not in ("right", "wrong"):
                 raise LayoutError("%s: tap is right or wrong, not %r" % (path, tap))
-            comps.append({"type": "GameplayController", "IsRight": tap == "right"})
+            ctrl = {"type": "GameplayController", "IsRight": tap == "right"}
+            if "tap" not in p and "camera" in self.layout:
+                ctrl["answerOnTap"] = True  # the finger that pans the level presses on its scenery
+            comps.append(ctrl)
         if p.get("rigid"):
             comps.append({"type": "RigidBody", "gravityScale": 0})
         children = []
@@ -321,12 +324,11 @@ class Level:
         """A picture of the level that is no part of its mechanism: every piece a child can see
         answers a tap, so a tap on scenery is a wrong answer (it wobbles and shows the cross).
         Not the moving pictures (a teaching hand, a fading sky), the invisible ones, nor the
-        pictures of the hint's and the answer's animations."""
+        pictures of the hint's and the answer's animations. In a wide level scenery answers a tap
+        only, not the press of a finger that pans."""
         if not ("sprite" in p and "anim" not in p and p.get("alpha", 1) > 0 and p.get("active", True)
                 and p["name"] != "Hand" and "/Hint" not in parent_path and "/Answer" not in parent_path):
             return False
-        if "camera" in self.layout:
-            return False  # a finger that pans the level presses on its scenery
         # Nor a picture drawn over the centre of a piece the child must touch.
         box = piece_box(p)
         for other in self.layout["pieces"]:
