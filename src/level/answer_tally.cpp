@@ -15,13 +15,6 @@ constexpr float kPulseGrowth = 0.15f;  // how much bigger it gets at the top of 
 constexpr int kRightAnswerCoins = 15;
 }  // namespace
 
-void AnswerTally::reset() {
-  wrong_ = 0;
-  answered_ = false;
-  recent_count_ = 0;
-  think_until_ = -1;
-}
-
 bool AnswerTally::wrong(double now) {
   ++wrong_;
   if (recent_count_ == kQuickWrongAnswers) {

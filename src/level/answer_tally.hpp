@@ -4,7 +4,8 @@
 // takes a star away; three wrong answers in quick succession call a short,
 // calm moment to think, in which answers are not taken; and the right answer
 // pays once, however often it is pressed before the win dialog opens. The
-// level scene's manager holds the one of the level on show.
+// level scene's manager holds the one of the level on show (a fresh one
+// with every load of the scene).
 #include "platform/api.hpp"
 
 namespace game {
@@ -16,8 +17,6 @@ class AnswerTally {
   static constexpr float kQuickWindow = 5.0f;   // ... within this many seconds ...
   static constexpr float kThinkSeconds = 2.0f;  // ... and answers wait this long
 
-  // A level opens: no answer given yet.
-  void reset();
   // A wrong answer at game time `now` (seconds); true when it starts the
   // moment to think.
   bool wrong(double now);
@@ -29,7 +28,6 @@ class AnswerTally {
   // The stars the answers so far earn: 3 with no wrong answer, 2 after one,
   // 1 after more.
   int stars() const;
-  int wrong_answers() const { return wrong_; }
   bool answered() const { return answered_; }
 
  private:
@@ -47,7 +45,7 @@ class AnswerTally {
 bool reward_right_answer(AnswerTally& tally);
 
 // The moment to think, as the player sees it: "Let's think!" shows and the
-// hint button pulses while answers wait. On the level's manager object.
+// hint button pulses while answers wait; once a frame.
 void show_think_moment(const AnswerTally& tally, engine::SceneObject* banner,
                        engine::SceneObject* hint, double now);
 

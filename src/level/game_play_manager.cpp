@@ -54,8 +54,12 @@ void GamePlayManager::update() {
   show_counters();
   CheckAvailableHints();
   const double now = engine::time().time;
-  show_think_moment(tally, Think.get(), Hint.get(), now);
-  show_think_moment(tally, nullptr, VideoHint.get(), now);
+  if (const bool thinking = tally.thinking(now); thinking || thinking_shown_) {
+    // While it lasts, and once more as it ends to put the buttons back.
+    show_think_moment(tally, Think.get(), Hint.get(), now);
+    show_think_moment(tally, nullptr, VideoHint.get(), now);
+    thinking_shown_ = thinking;
+  }
   wobble_.step(engine::time().deltaTime);
   beat_answer_button();
   if (auto* audio = get<engine::AudioSource>()) audio->set_enabled(AppController::isSound);

@@ -34,7 +34,7 @@ class GamePlayManager : public engine::Script {
   bool IsUp = false;
   // "Let's think!", shown while the player is given a moment to think; may be none.
   engine::Ref<engine::SceneObject> Think;
-  // The best picture of the right answer: the glow put around a right piece.
+  // The glow put behind a right piece of the picture before the win dialog.
   engine::TemplateRef glow;
 
   // The answers given on the level on show.
@@ -80,6 +80,7 @@ class GamePlayManager : public engine::Script {
 
   void beat_answer_button();
   Wobble wobble_;
+  bool thinking_shown_ = false;  // the moment to think was on screen last frame
   engine::Ref<engine::SceneObject> answer_;  // the right answer, once given
   float answer_shown_ = 0;                   // seconds the right answer has shown
   bool IsHintUsed = false;                   // a hint was paid for during this load of the scene
