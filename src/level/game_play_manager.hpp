@@ -9,6 +9,8 @@
 // the panel state "UI2".
 #include <string>
 
+#include "level/answer_tally.hpp"
+#include "level/wobble.hpp"
 #include "platform/api.hpp"
 
 namespace game {
@@ -30,6 +32,13 @@ class GamePlayManager : public engine::Script {
   engine::ClipRef right;
   engine::ClipRef wrong;
   bool IsUp = false;
+  // "Let's think!", shown while the player is given a moment to think; may be none.
+  engine::Ref<engine::SceneObject> Think;
+  // The glow put behind a right piece of the picture before the win dialog.
+  engine::TemplateRef glow;
+
+  // The answers given on the level on show.
+  AnswerTally tally;
 
   static inline engine::Ref<GamePlayManager> Instance;
 
@@ -48,6 +57,14 @@ class GamePlayManager : public engine::Script {
   void LoadScene(std::string name);
   void RetrySceneToload();
   void CloseVideoDialouge();
+  // A wrong piece or answer button answers the tap with a wobble.
+  void wobble(engine::SceneObject& piece) { wobble_.start(piece); }
+  // The right answer shows before the win dialog: a glow around a piece of
+  // the picture (the camera turns to it when it is out of view), a beat of
+  // an answer button; and the dialog then stands clear of it.
+  void show_answer(engine::SceneObject& piece);
+  // Ends the celebration and opens the win dialog, beside the right answer.
+  void open_win_dialog();
 
   static void describe(engine::ClassBuilder<GamePlayManager>& c);
 
@@ -61,8 +78,13 @@ class GamePlayManager : public engine::Script {
   // the current scene again) and shows an interstitial as `ad` says.
   engine::Routine change_scene(std::string name, ChangeAd ad);
 
-  bool IsHintUsed = false;  // a hint was paid for during this load of the scene
-  int counter = 0;          // retries finished by this manager
+  void beat_answer_button();
+  Wobble wobble_;
+  bool thinking_shown_ = false;  // the moment to think was on screen last frame
+  engine::Ref<engine::SceneObject> answer_;  // the right answer, once given
+  float answer_shown_ = 0;                   // seconds the right answer has shown
+  bool IsHintUsed = false;                   // a hint was paid for during this load of the scene
+  int counter = 0;                           // retries finished by this manager
 };
 
 }  // namespace game

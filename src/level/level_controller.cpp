@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "level/answer_marks.hpp"
+#include "level/answer_tally.hpp"
 #include "level/game_play_manager.hpp"
 #include "level/level_support.hpp"
 #include "level/type_writer_effect.hpp"
@@ -11,7 +13,6 @@
 namespace game {
 
 namespace {
-constexpr int kRightAnswerCoins = 15;
 constexpr float kWinDialogDelay = 2.0f;
 constexpr float kTickSeconds = 2.0f;
 constexpr float kCrossSeconds = 0.5f;
@@ -61,22 +62,26 @@ int LevelController::ConvertNumber() const {
 void LevelController::Submit(int number) {
   if (!textfield) return;
   GamePlayManager& manager = *GamePlayManager::Instance;
+  if (!takes_answers()) return;
   if (number == ConvertNumber()) {
+    if (!reward_right_answer(manager.tally)) return;
     engine::log().write("right answer!");
     level::show_celebration(*manager.particles);
     playSound(1, manager.tick, kTickSeconds);
-    level::add_coins(kRightAnswerCoins);
+    show_pressed_answer();
     invoke_later("InvokeMe", kWinDialogDelay);
   } else {
-    playSound(0, manager.cross, kCrossSeconds);
-    engine::log().write("wrong answer!");
+    wrong_answer();
   }
 }
 
 void LevelController::Submit(const std::string& number) {
   if (!textfield) return;
   GamePlayManager& manager = *GamePlayManager::Instance;
+  if (!takes_answers()) return;
   if (number == to_upper(textfield->text)) {
+    if (!reward_right_answer(manager.tally)) return;
+    show_pressed_answer();  // before the row may hide with the button
     if (playAnim) {
       engine::SceneObject& button =
           *engine::Ref<engine::SceneObject>(engine::world().selected_ui());
@@ -89,13 +94,36 @@ void LevelController::Submit(const std::string& number) {
     }
     level::show_celebration(*manager.particles);
     engine::log().write("right answer!");
-    level::add_coins(kRightAnswerCoins);
     playSound(1, manager.tick, kTickSeconds);
     invoke_later("InvokeMe", kWinDialogDelay);
   } else {
-    playSound(0, manager.cross, kCrossSeconds);
-    engine::log().write("wrong answer!");
+    wrong_answer();
   }
+}
+
+bool LevelController::takes_answers() const {
+  const AnswerTally& tally = GamePlayManager::Instance->tally;
+  return !tally.answered() && !tally.thinking(engine::time().time);
+}
+
+void LevelController::wrong_answer() {
+  GamePlayManager& manager = *GamePlayManager::Instance;
+  // The third quick wrong answer calls the moment to think instead of the buzzer.
+  const bool think = manager.tally.wrong(engine::time().time);
+  if (engine::SceneObject* pressed = engine::world().selected_ui()) manager.wobble(*pressed);
+  level::place_mark(manager.cross, mark_point(), kCrossSeconds);
+  if (!think) play_answer_sound(0);
+  engine::log().write("wrong answer!");
+}
+
+void LevelController::show_pressed_answer() {
+  if (engine::SceneObject* pressed = engine::world().selected_ui())
+    GamePlayManager::Instance->show_answer(*pressed);
+}
+
+engine::Vec3 LevelController::mark_point() {
+  const engine::SceneObject* pressed = engine::world().selected_ui();
+  return pressed ? level::world_at_ui(*pressed) : level::world_under_pointer();
 }
 
 void LevelController::submit_bound(SubmitArgument arg) {
@@ -108,9 +136,12 @@ void LevelController::submit_bound(SubmitArgument arg) {
 void LevelController::playAnimMethod(bool play) { playAnim = play; }
 
 void LevelController::playSound(int clipnumber, engine::TemplateRef prefeb, float destroyeTime) {
-  // At the world origin: unlike the tap marks these do not follow the pointer.
-  if (engine::SceneObject* mark = engine::world().instantiate(prefeb, {0, 0, 0}, 0))
-    engine::world().destroy(*mark, destroyeTime);
+  // On the pressed button, where the child's finger is.
+  level::place_mark(prefeb, mark_point(), destroyeTime);
+  play_answer_sound(clipnumber);
+}
+
+void LevelController::play_answer_sound(int clipnumber) {
   if (!level::sounds_on()) return;
   // Heard only while the particles are active, that is after a right answer.
   level::need<engine::AudioSource>(*GamePlayManager::Instance->particles, "AudioSource").play();
@@ -118,11 +149,7 @@ void LevelController::playSound(int clipnumber, engine::TemplateRef prefeb, floa
       .play_one_shot(clipnumber == 1 ? right : wrong);
 }
 
-void LevelController::InvokeMe() {
-  GamePlayManager& manager = *GamePlayManager::Instance;
-  manager.particles->set_active(false);
-  manager.WinnerDialouge->set_active(true);
-}
+void LevelController::InvokeMe() { GamePlayManager::Instance->open_win_dialog(); }
 
 void LevelController::describe(engine::ClassBuilder<LevelController>& c) {
   c.field("right", &LevelController::right)

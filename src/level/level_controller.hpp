@@ -34,6 +34,14 @@ class LevelController : public engine::Script {
   static void describe(engine::ClassBuilder<LevelController>& c);
 
  private:
+  // Not while the level is won or the player is given a moment to think.
+  bool takes_answers() const;
+  void wrong_answer();
+  // The right piece is the pressed button: it shows before the win dialog.
+  void show_pressed_answer();
+  // Where a mark goes: on the pressed button, else under the pointer.
+  static engine::Vec3 mark_point();
+  void play_answer_sound(int clipnumber);
   void submit_bound(SubmitArgument arg);
   int ConvertNumber() const;
 

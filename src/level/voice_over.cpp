@@ -199,7 +199,9 @@ void SpeakOnShow::Speak() {
 }
 
 void SpeakOnShow::update() {
-  if (pending_) Speak();
+  // Not while an interstitial or another full-screen overlay hides the text:
+  // the line starts when it closes.
+  if (pending_ && !AppController::ScreenCovered()) Speak();
 }
 
 void SpeakOnShow::on_disable() {

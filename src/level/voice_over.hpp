@@ -9,8 +9,9 @@
 // while the sound switch is off (and stops when it is switched off), lowers
 // the background music while it speaks and stops with its scene.
 // SpeakOnShow, on a question, a hint or a dialog, hands its texts to the
-// scene's VoiceOver when its object is shown, and again on request (the
-// speaker button). After its texts it reads its options (answer and dialog
+// scene's VoiceOver when its object is shown (once no interstitial or other
+// full-screen overlay covers the screen), and again on request (the speaker
+// button). After its texts it reads its options (answer and dialog
 // buttons), each one lit (grown) while its word is said, so a child who
 // cannot read hears which button says what without pressing it.
 #include <string>

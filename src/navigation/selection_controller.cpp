@@ -7,6 +7,13 @@ namespace game {
 
 void SelectionController::start() {
   if (!keys::hints.stored()) keys::hints.set(5);
+  if (StarTotal && Levels) {
+    int total = 0;
+    for (const engine::SceneObject* level : Levels->children())
+      total += PrefController::BestStars(level->name);
+    StarTotal->set_text(std::to_string(total) + " / " +
+                        std::to_string(keys::kMostStars * Levels->child_count()));
+  }
   if (keys::music.get() == 1) {
     if (auto* audio = get<engine::AudioSource>()) audio->set_enabled(false);
   }
@@ -82,6 +89,8 @@ engine::Routine SelectionController::load1(std::string name) {
 
 void SelectionController::describe(engine::ClassBuilder<SelectionController>& c) {
   c.field("CoinText", &SelectionController::CoinText)
+      .field("StarTotal", &SelectionController::StarTotal)
+      .field("Levels", &SelectionController::Levels)
       .field("BuyDialouge", &SelectionController::BuyDialouge)
       .method("Click", &SelectionController::Click)
       .method("UnlockLevel", &SelectionController::UnlockLevel)

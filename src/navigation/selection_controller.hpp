@@ -10,6 +10,10 @@ class SelectionController : public engine::Script {
  public:
   engine::Ref<engine::UiText> CoinText;
   engine::Ref<engine::SceneObject> BuyDialouge;
+  // The stars won on every level of the map together; may be none.
+  engine::Ref<engine::UiText> StarTotal;
+  // The level buttons (named by their level keys); may be none.
+  engine::Ref<engine::SceneObject> Levels;
 
   void start() override;
   void update() override;

@@ -146,7 +146,7 @@ void CrossPromotion::ShowCustomInterstitial() {
   try {
     if (!LoadedInst) return;
     set_active_audio_volume(0);
-    InterstitialShowed = true;
+    InterstitialShowed = AppController::customInterstitialShown = true;
     AdManager::Instance->HideAdmobBanner();
     HideBanner();
     engine::SceneObject& picture = object().child(2);
@@ -178,7 +178,7 @@ void CrossPromotion::ClickInterstitial() {
   }
   set_active_audio_volume(1);
   enable_main_listener();
-  InterstitialShowed = false;
+  InterstitialShowed = AppController::customInterstitialShown = false;
   ++linkNumber;
   RequestInterstitial();
   object().child(2).set_active(false);
@@ -191,7 +191,7 @@ void CrossPromotion::CancelInterstitial() {
   set_active_audio_volume(1);
   if (!AppControllerAds::PutOffLogs) engine::log().write("Interstial is canceled");
   enable_main_listener();
-  InterstitialShowed = false;
+  InterstitialShowed = AppController::customInterstitialShown = false;
   object().child(2).set_active(false);
   RequestInterstitial();
   ShowBannerOutsideMenu();

@@ -1,5 +1,7 @@
 #include "state/app_state.hpp"
 
+#include <algorithm>
+
 #include "state/pref_keys.hpp"
 
 namespace game {
@@ -16,7 +18,13 @@ void AppController::describe(ClassBuilder<AppController>& c) {
       .static_field("isMusic", &isMusic)
       .static_field("isSound", &isSound)
       .static_field("backgroundMusic", &backgroundMusic)
-      .static_field("starCounter", &starCounter);
+      .static_field("starCounter", &starCounter)
+      .static_field("customInterstitialShown", &customInterstitialShown);
+}
+
+bool AppController::ScreenCovered() {
+  return customInterstitialShown ||
+         engine::world().services().ads().overlay().full != engine::AdOverlay::Full::None;
 }
 
 void AppControllerAds::describe(ClassBuilder<AppControllerAds>& c) {
@@ -49,6 +57,19 @@ void PrefController::start() {
   } else if (unlocked.get() > 0) {
     object().child(0).set_active(false);
   }
+  engine::SceneObject* row = object().find_child("Stars");
+  if (!row) return;
+  const int best = BestStars(object().name);
+  row->set_active(best > 0);
+  for (int k = 0; k < row->child_count(); ++k)
+    if (row->child(k).child_count() > 0) row->child(k).child(0).set_active(k < best);
+}
+
+int PrefController::BestStars(std::string_view name) {
+  const std::string key = keys::stars_name(name);
+  // A stored value out of range (an older or edited store) shows as the
+  // nearest one rather than as nonsense.
+  return std::clamp(keys::stars(key).get(), 0, keys::kMostStars);
 }
 
 void PrefController::describe(ClassBuilder<PrefController>& c) {

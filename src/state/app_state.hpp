@@ -22,6 +22,11 @@ class AppController : public engine::Script {
   // lowers while it speaks; none before the music starts.
   static inline engine::Ref<engine::AudioSource> backgroundMusic;
   static inline int starCounter = 0;
+  // The custom interstitial of the cross-promotion is on screen.
+  static inline bool customInterstitialShown = false;
+  // Something covers the whole screen: a full-screen ad of the ad network or
+  // the custom interstitial. What the screen says waits until it is gone.
+  static bool ScreenCovered();
   static void describe(engine::ClassBuilder<AppController>& c);
 };
 
@@ -48,11 +53,15 @@ class GameManager : public engine::Script {
 };
 
 // On a level button of the selection screen: the object's name is the
-// level key, child 0 the lock overlay.
+// level key, child 0 the lock overlay. A child "Stars" (may be none) shows
+// the level's best stars once it is solved: its children are the stars, each
+// lit by its own child 0.
 class PrefController : public engine::Script {
  public:
   bool IsUnlocked = false;
   void start() override;
+  // The best stars of the level `name` (a level key), 0 to kMostStars.
+  static int BestStars(std::string_view name);
   static void describe(engine::ClassBuilder<PrefController>& c);
 };
 

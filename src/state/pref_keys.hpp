@@ -57,6 +57,12 @@ inline constexpr IntPref best_score{"BestScore"};  // reported to the leaderboar
 inline IntPref level(std::string_view name) { return IntPref{name}; }
 // That name for the level at `index` (0-based) on the map.
 inline std::string level_name(int index) { return std::to_string(index + 1); }
+// The most stars (1 to 3) a level's right answer has earned, 0 while it is
+// unsolved, under "Stars" and the level's name: "Stars1", "Stars2", ...
+// `key` (from stars_name) must outlive the IntPref.
+inline constexpr int kMostStars = 3;
+inline std::string stars_name(std::string_view level) { return "Stars" + std::string(level); }
+inline IntPref stars(std::string_view key) { return IntPref{key}; }
 
 // Start-up and consent.
 // Written (1) and saved at the very first start; only its presence counts.

@@ -246,4 +246,29 @@ TEST_F(LevelMap, AnOpenDialogKeepsTheMapStill) {
   EXPECT_EQ(strip_x(), page_x(0));
 }
 
+// A solved level shows its best stars under its number, an unsolved one
+// none; the map shows every star won beside the page dots. A stored value
+// out of range shows as the nearest one.
+TEST_F(LevelMap, SolvedLevelsShowTheirStarsAndTheMapTheirTotal) {
+  preset_int("2", 1);
+  preset_int("Stars1", 3);
+  preset_int("Stars2", 1);
+  preset_int("Stars5", 7);  // edited by hand: shows 3
+  open();
+  auto lit = [&](int level) {
+    const std::string row = std::string(kStrip) + "/" + std::to_string(level) + "/Stars";
+    if (!active(row)) return 0;
+    int n = 0;
+    for (int k = 1; k <= 3; ++k) n += active(row + "/S" + std::to_string(k) + "/Lit");
+    return n;
+  };
+  EXPECT_EQ(lit(1), 3);
+  EXPECT_EQ(lit(2), 1);
+  EXPECT_EQ(lit(3), 0);
+  EXPECT_FALSE(active(std::string(kStrip) + "/3/Stars"));
+  EXPECT_EQ(lit(5), 3);
+  EXPECT_EQ(obj("/Canvas/Pages/StarTotal/Count").require<engine::UiText>().text,
+            "7 / " + std::to_string(3 * level_count()));
+}
+
 }  // namespace

@@ -1,9 +1,9 @@
 // Every level of the shipped level scene is solved by its replay script
 // (assets/levels/replay/level-NN.txt) through the headless driver, as a
 // player would, on a landscape and on a portrait phone: the right answer
-// pays exactly 15 coins once, the win dialog opens 2 s later and says why
-// the answer was right. Every piece a child must touch is big enough for a
-// finger.
+// (pressed three times) pays exactly 15 coins once and earns 3 stars, the
+// win dialog opens 2 s later beside the answer and says why it was right.
+// Every piece a child must touch is big enough for a finger.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -40,8 +40,7 @@ constexpr int kRightAnswerCoins = 15;
 constexpr int kWinDialogFrames = 150;  // 2 s at 60 frames per second, with room to spare
 constexpr const char* kWinDialog = "/WinCanvas/Win";
 constexpr const char* kExplanation = "/WinCanvas/Win/Explain";
-constexpr float kPixelsPerUnit = 72;  // world units to screen pixels at 1280x720
-constexpr float kFingerPixels = 48;   // the smallest target a child's finger hits reliably
+constexpr float kFingerPixels = 48;  // the smallest target a child's finger hits reliably, CSS px
 
 using TempDir = testsupport::TempDir;
 
@@ -66,6 +65,17 @@ std::vector<std::string> commands_of(const std::string& script) {
     out.push_back(engine::Driver::split(line).front());
   }
   return out;
+}
+
+// The script's last command (the right answer, in a replay).
+std::string last_command(const std::string& script) {
+  std::istringstream in(script);
+  std::string last;
+  for (std::string line; std::getline(in, line);) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string::npos && line[first] != '#') last = line.substr(first);
+  }
+  return last;
 }
 
 // What the level's own mechanism leaves behind once the replay solved it:
@@ -191,6 +201,35 @@ std::string check(engine::Engine& e, const Trace& t, float start_y) {
   return "";
 }
 
+// Empty when the open win dialog (its panel and ribbon) leaves the centre of
+// the level's right answer in sight, else what covers it.
+std::string dialog_covers_answer(engine::Engine& e, const engine::SceneObject& node) {
+  std::vector<engine::Vec2> answers;  // screen points
+  std::function<void(const engine::SceneObject&, const engine::Canvas*)> walk =
+      [&](const engine::SceneObject& o, const engine::Canvas* canvas) {
+        if (auto* c = o.get<engine::Canvas>()) canvas = c;
+        if (auto* g = o.get<game::GameplayController>(); g && g->IsRight && o.active_in_hierarchy())
+          if (auto* box = o.get<engine::BoxCollider>()) {
+            const engine::Rect r = box->bounds();
+            answers.push_back(
+                e.main_camera()->world_to_screen({r.x + r.w / 2, r.y + r.h / 2, 0}).xy());
+          }
+        if (e.selected_ui() == &o && canvas) {
+          const engine::Rect r = canvas->screen_rect_of(o);
+          answers.push_back({r.x + r.w / 2, r.y + r.h / 2});
+        }
+        for (const engine::SceneObject* ch : o.children()) walk(*ch, canvas);
+      };
+  walk(node, nullptr);
+  const engine::Canvas& canvas = e.find_path("/WinCanvas")->require<engine::Canvas>();
+  for (const char* part : {"/WinCanvas/Win/Panel", "/WinCanvas/Win/Ribbon"}) {
+    const engine::Rect r = canvas.screen_rect_of(*e.find_path(part));
+    for (engine::Vec2 a : answers)
+      if (r.contains(a)) return std::string(part) + " covers the answer";
+  }
+  return "";
+}
+
 // A level number and whether the phone is held upright.
 using LevelOnPhone = std::tuple<int, bool>;
 
@@ -244,6 +283,13 @@ TEST_P(LevelReplay, ReplaySolvesTheLevel) {
   engine::Driver driver(e, out);
   std::istringstream in(script);
   ASSERT_EQ(driver.run(in), 0) << out.str();
+  // The right answer pressed twice more before the dialog opens pays nothing
+  // more: one answer pays once.
+  const std::string last = last_command(script);
+  if (last.rfind("tap-object ", 0) == 0) {
+    std::istringstream again(last + "\nframes 2\n" + last + "\n");
+    ASSERT_EQ(driver.run(again), 0) << out.str();
+  }
 
   EXPECT_EQ(e.scene_name(), "gameplay");
   const std::string node = level_node(level);
@@ -269,6 +315,11 @@ TEST_P(LevelReplay, ReplaySolvesTheLevel) {
   for (int i = 0; i < kWinDialogFrames && !win->active_in_hierarchy(); ++i) e.step();
   EXPECT_TRUE(win->active_in_hierarchy()) << "the win dialog did not open";
   EXPECT_EQ(prefs.get_int("coins") - coins_before, kRightAnswerCoins);
+  // A first answer that is right earns all three stars, and the level keeps them.
+  EXPECT_EQ(game::AppController::starCounter, 3);
+  EXPECT_EQ(prefs.get_int("Stars" + std::to_string(level)), 3);
+  const std::string covered = dialog_covers_answer(e, *shown);
+  EXPECT_TRUE(covered.empty()) << covered;
   engine::SceneObject* why = e.find_path(kExplanation);
   ASSERT_NE(why, nullptr);
   EXPECT_FALSE(why->require<engine::UiText>().text.empty())
@@ -344,41 +395,66 @@ TEST(LevelScene, EachLevelExplainsItsOwnAnswer) {
   EXPECT_EQ(why->require<engine::UiText>().text, game::WinExplanation::shown(lines, 6));
 }
 
-// What a child must touch: tappable pieces, drag items, tools, drips (their
-// collider boxes) and the buttons of the levels (their rectangles), at least
-// a fingertip wide and high on a 1280x720 screen.
-TEST(LevelScene, EveryTargetIsBigEnoughForAFinger) {
-  TempDir phone;
-  auto e = open_level_scene(phone);
-  ASSERT_TRUE(e);
-  engine::SceneObject* levels = e->find_path("/Levels");
-  ASSERT_NE(levels, nullptr);
+// What a child must touch, in every shipped scene: in the level scene the
+// tappable pieces, drag items, tools and drips (their collider boxes), in the
+// others every collider; and every button (where a press hits it, its tap
+// area). Each at least a fingertip, 48 CSS px, wide and high on a 844x390
+// landscape phone.
+TEST(ShippedScenes, EveryTargetIsBigEnoughForAFingerOnAPhone) {
+  constexpr int kPhoneWidth = 844, kPhoneHeight = 390;
+  float smallest = 1e9f;
+  std::string smallest_at;
   int checked = 0;
-  std::function<void(engine::SceneObject&, const engine::Canvas*)> walk =
-      [&](engine::SceneObject& obj, const engine::Canvas* canvas) {
-        if (auto* c = obj.get<engine::Canvas>()) canvas = c;
-        const bool touched = obj.get<game::GameplayController>() || obj.get<game::DragItmes>() ||
-                             obj.get<game::DragableItemsOne>() || obj.get<game::DripTask>();
-        if (touched) {
+  for (const char* scene : {"gameplay", "Selection", "01 Meniu", "Consent", "P-Splash"}) {
+    SCOPED_TRACE(scene);
+    engine::Registry::instance().reset_statics();
+    TempDir phone;
+    app::Options o;
+    o.device_root = phone.path();
+    o.scene = scene;
+    o.width = kPhoneWidth;
+    o.height = kPhoneHeight;
+    o.size_given = true;
+    std::string error;
+    auto e = app::boot(o, error);
+    ASSERT_TRUE(e) << "boot failed: " << error;
+    e->step();
+    const bool level_scene = std::string(scene) == "gameplay";
+    auto measure = [&](const engine::SceneObject& obj, float w, float h) {
+      EXPECT_GE(w, kFingerPixels) << obj.path() << " is too narrow";
+      EXPECT_GE(h, kFingerPixels) << obj.path() << " is too low";
+      if (std::min(w, h) < smallest) {
+        smallest = std::min(w, h);
+        smallest_at = obj.path();
+      }
+      ++checked;
+    };
+    std::function<void(engine::SceneObject&, const engine::Canvas*)> walk =
+        [&](engine::SceneObject& obj, const engine::Canvas* canvas) {
+          if (auto* c = obj.get<engine::Canvas>()) canvas = c;
+          const bool touched = obj.get<game::GameplayController>() || obj.get<game::DragItmes>() ||
+                               obj.get<game::DragableItemsOne>() || obj.get<game::DripTask>();
           auto* box = obj.get<engine::BoxCollider>();
-          EXPECT_NE(box, nullptr) << obj.path() << " has nothing to touch";
-          if (box) {
-            const engine::Rect r = box->bounds();
-            EXPECT_GE(r.w * kPixelsPerUnit, kFingerPixels) << obj.path() << " is too narrow";
-            EXPECT_GE(r.h * kPixelsPerUnit, kFingerPixels) << obj.path() << " is too low";
-            ++checked;
+          if (touched) {
+            EXPECT_NE(box, nullptr) << obj.path() << " has nothing to touch";
           }
-        }
-        if (obj.get<engine::UiButton>() && canvas) {
-          const engine::Rect r = canvas->screen_rect_of(obj);
-          EXPECT_GE(r.w, kFingerPixels) << obj.path() << " is too narrow";
-          EXPECT_GE(r.h, kFingerPixels) << obj.path() << " is too low";
-          ++checked;
-        }
-        for (engine::SceneObject* ch : obj.children()) walk(*ch, canvas);
-      };
-  walk(*levels, nullptr);
-  EXPECT_GT(checked, 4 * level_count()) << "the walk found too few targets to mean anything";
+          if (box && box->enabled() && (touched || !level_scene)) {
+            const engine::Rect r = box->bounds();
+            const engine::Vec3 a = e->main_camera()->world_to_screen({r.x, r.y, 0});
+            const engine::Vec3 b = e->main_camera()->world_to_screen({r.x + r.w, r.y + r.h, 0});
+            measure(obj, std::abs(b.x - a.x), std::abs(b.y - a.y));
+          }
+          if (auto* button = obj.get<engine::UiButton>(); button && canvas) {
+            const engine::Rect r = button->tap_rect(*canvas);
+            measure(obj, r.w, r.h);
+          }
+          for (engine::SceneObject* ch : obj.children()) walk(*ch, canvas);
+        };
+    for (engine::SceneObject* root : e->roots()) walk(*root, nullptr);
+  }
+  std::printf("smallest target on a %dx%d phone: %.1f px (%s)\n", kPhoneWidth, kPhoneHeight,
+              smallest, smallest_at.c_str());
+  EXPECT_GT(checked, 5 * level_count()) << "the walk found too few targets to mean anything";
 }
 
 }  // namespace

@@ -153,7 +153,10 @@ TEST_F(Answers, ANumberIsRightWhenItEqualsTheFieldReadAsAnInteger) {
     EXPECT_EQ(active("/Particles"), c.right);
     const char* mark = c.right ? "Tick(Clone)" : "Cross(Clone)";
     ASSERT_NE(first_copy(mark), nullptr);
-    EXPECT_EQ(first_copy(mark)->position(), engine::Vec3(0, 0, 0));  // at the origin
+    // No button was pressed (the call came straight in): the mark shows under the pointer.
+    const engine::Vec2 pointer = game->input().pointer_position();
+    EXPECT_EQ(first_copy(mark)->position(),
+              game->main_camera()->screen_to_world({pointer.x, pointer.y, 0}));
     step(c.right ? kTwoSeconds : kHalfSecond);
     EXPECT_EQ(first_copy(mark), nullptr);
     EXPECT_EQ(active("/Dialogs/Win"), c.right);
@@ -194,12 +197,14 @@ TEST_F(Answers, ATextIsRightWhenItEqualsTheFieldInCapitals) {
   }
 }
 
-TEST_F(Answers, EveryRightSubmitPaysAgain) {
+// One answer pays once: the right button pressed again before the win
+// dialog opens pays nothing and marks nothing (it paid again before).
+TEST_F(Answers, TheRightSubmitPaysOnceHoweverOftenItIsPressed) {
   play(kWord);
-  click("/Levels/Word/Board/Keys/Upper");
-  click("/Levels/Word/Board/Keys/Upper");
-  EXPECT_EQ(coins(), 30);
-  EXPECT_EQ(copies_of("Tick"), 2);
+  for (int i = 0; i < 3; ++i) click("/Levels/Word/Board/Keys/Upper");
+  EXPECT_EQ(coins(), 15);
+  EXPECT_EQ(copies_of("Tick"), 1);
+  EXPECT_EQ(logged("right answer!"), 1);
   step(kTwoSeconds);
   EXPECT_TRUE(active("/Dialogs/Win"));
   step(kTwoSeconds);
@@ -215,10 +220,10 @@ TEST_F(Answers, ARightTextWithTheAnswerAnimationHidesTheKeysAndPlaysTheReveal) {
   EXPECT_EQ(logged("inside"), 1);
   EXPECT_EQ(coins(), 15);
   obj("/Levels/Word/Board/Keys").set_active(true);
-  click("/Levels/Word/Board/Keys/Upper");  // the animation was used up
+  click("/Levels/Word/Board/Keys/Upper");  // answered: nothing more happens
   EXPECT_TRUE(active("/Levels/Word/Board/Keys"));
   EXPECT_EQ(logged("inside"), 1);
-  EXPECT_EQ(coins(), 30);
+  EXPECT_EQ(coins(), 15);
 }
 
 TEST_F(Answers, ALevelWithoutAnAnswerFieldIgnoresSubmit) {

@@ -74,10 +74,12 @@ quit
   ASSERT_EQ(r.status, 0);
   const std::vector<std::string> answers(r.out.begin(),
                                          r.out.begin() + std::min<size_t>(r.out.size(), 18));
+  // After the retry the number pays once: the right text and the wrong
+  // number after it change nothing.
   EXPECT_EQ(answers,
             (std::vector<std::string>{"\"Level 1\"", "absent", "int 15", "true", "true", "1",
                                       "int 1", "true", "false", "\"Level 2\"", "false", "int 30",
-                                      "ok", "\"Level 2\"", "ok", "ok", "ok", "int 60"}));
+                                      "ok", "\"Level 2\"", "ok", "ok", "ok", "int 45"}));
   auto has = [&](const std::string& line) {
     return std::find(r.out.begin(), r.out.end(), line) != r.out.end();
   };

@@ -131,6 +131,49 @@ TEST_F(Voice, Level1SpeaksItsQuestionOnceTypingHasBegunAndLowersTheMusic) {
   EXPECT_EQ(spoken().size(), 1u) << "a line is said once";
 }
 
+// What the screen says is not spoken while a full-screen ad or the custom
+// interstitial hides it: the question starts once the cover is gone.
+TEST_F(Voice, TheQuestionWaitsWhileAnInterstitialCoversTheScreen) {
+  game::AppController::levelNum = 0;
+  app::Options o;
+  o.device_root = phone_.path();
+  o.scene = "gameplay";
+  std::string error;
+  game = app::boot(o, error);
+  ASSERT_TRUE(game) << error;
+  const std::string question = VoiceOver::ClipFor(typed(kQuestion));
+  engine::SceneObject& text = *game->find_path(kQuestion);
+  text.set_active(false);  // shown again once the ad is up
+  // The ad network's interstitial, as the move to the next level shows it.
+  engine::AdNetwork& ads = game->services().ads();
+  ads.initialize(nullptr);
+  for (int i = 0; i < 10 && !ads.initialized(); ++i) game->run_frames(1);
+  ASSERT_TRUE(ads.initialized());
+  auto ad = ads.create_interstitial("test-unit");
+  ad->load({});
+  for (int i = 0; i < 300 && !ad->is_loaded(); ++i) game->run_frames(1);
+  ASSERT_TRUE(ad->is_loaded());
+  ad->show();
+  game->run_frames(1);
+  text.set_active(true);
+  game->run_frames(30);
+  ASSERT_NE(ads.overlay().full, engine::AdOverlay::Full::None);
+  EXPECT_TRUE(spoken(false).empty()) << "the question spoke under the ad";
+  ASSERT_TRUE(ads.finish());
+  game->run_frames(3);
+  EXPECT_EQ(spoken(), std::vector<std::string>{question});
+
+  // The custom interstitial of the cross-promotion covers it the same way.
+  text.set_active(false);
+  game::AppController::customInterstitialShown = true;
+  text.set_active(true);
+  game->run_frames(30);
+  EXPECT_EQ(spoken().size(), 1u);
+  game::AppController::customInterstitialShown = false;
+  game->run_frames(2);
+  EXPECT_EQ(spoken().size(), 2u);
+}
+
 TEST_F(Voice, SoundSwitchedOffKeepsItSilentAndSwitchingOffStopsALine) {
   game::AppController::isSound = false;
   open_level1();

@@ -552,6 +552,9 @@ TEST_F(RenderTest, AdOverlayShowsTheBannerStripAndFullScreenAds) {
   render();
   EXPECT_FALSE(near(pixel(640, 360), kRed, 60)) << "the ad covers the game";
   const engine::AdOverlayLayout l = engine::ad_overlay_layout(1280, 720);
+  // The close control is a fingertip wide on a 844x390 phone too (48 CSS px).
+  const engine::AdOverlayLayout phone = engine::ad_overlay_layout(844, 390);
+  EXPECT_GE(std::min(phone.close.w, phone.close.h), 48.0f);
   const Rgb close = pixel(static_cast<int>(l.close.x + 3), static_cast<int>(l.close.y + 3));
   EXPECT_TRUE(near(close, {64, 64, 71}, 10)) << "the close control, got " << close;
   ads.close();

@@ -193,6 +193,28 @@ TEST_F(WindowTest, MouseClickReachesTheColliderThroughTheLetterbox) {
   EXPECT_EQ(WindowProbe::presses, 3);
 }
 
+// The window takes the phone's shape, not the scene's: a portrait phone
+// (--portrait, a portrait --size) opens a portrait window, with the
+// landscape scene in its middle.
+TEST_F(WindowTest, APortraitPhoneOpensAPortraitWindow) {
+  desk.reset();
+  e->set_display({390, 844, engine::Orientation::Portrait});
+  e->load_scene_now(engine::parse_scene_text(
+      R"({"name": "wide", "shape": "landscape", "objects": []})", "wide.json", e->assets()));
+  e->step();
+  ASSERT_GT(e->screen().width, e->screen().height) << "the scene keeps its landscape shape";
+  engine::log().clear();
+  engine::DesktopOptions opts;
+  opts.software = kSoftwareOnly;
+  std::string error;
+  desk = reopen(opts, error);
+  ASSERT_TRUE(desk) << error;
+  bool portrait_window = false;
+  for (const std::string& l : engine::log().lines())
+    if (l.find("window 390x844") != std::string::npos) portrait_window = true;
+  EXPECT_TRUE(portrait_window) << "the window did not open at the phone's 390x844";
+}
+
 TEST_F(WindowTest, KeysAndTheHeldSecondFinger) {
   frames(2);
   desk->push_key(engine::Desktop::Key::Escape, true);

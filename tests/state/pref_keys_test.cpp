@@ -13,6 +13,8 @@ TEST_F(CoreWorld, TypedKeysUseTheStoredNames) {
   // A level's key is its map object's name: the level's number from 1.
   const std::string first_level = game::keys::level_name(0);
   const std::string twelfth_level = game::keys::level_name(11);
+  const std::string first_stars = game::keys::stars_name(first_level);
+  const std::string twelfth_stars = game::keys::stars_name(twelfth_level);
   const std::vector<std::pair<game::IntPref, const char*>> ints = {
       {game::keys::coins, "coins"},
       {game::keys::hints, "hints"},
@@ -30,6 +32,8 @@ TEST_F(CoreWorld, TypedKeysUseTheStoredNames) {
       {game::keys::promo_remove_ads, "RemoveAds"},
       {game::keys::level(first_level), "1"},
       {game::keys::level(twelfth_level), "12"},
+      {game::keys::stars(first_stars), "Stars1"},
+      {game::keys::stars(twelfth_stars), "Stars12"},
   };
   int value = 100;
   for (const auto& [key, stored] : ints) {

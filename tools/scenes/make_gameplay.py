@@ -38,6 +38,10 @@ ANSWER_Y = -3.4
 INK = [0.16, 0.2, 0.3, 1]
 WHITE = [1, 1, 1, 1]
 SHADE = [0.05, 0.07, 0.12, 0.5]
+# The smallest target a child's finger hits reliably: 48 CSS px on a 844x390
+# landscape phone, where the 16:9 view is 390 px high (39 px per world unit).
+FINGER = 1.25  # world units
+FINGER_CANVAS = FINGER * 72  # canvas units (PX_PER_UNIT, defined below)
 
 SOUNDS = {
     "right": "sounds/right.ogg",
@@ -169,7 +173,29 @@ def text(value, size, color=INK):
 
 
 def button(*calls):
-    return {"type": "Button", "onClick": list(calls)}
+    """Taps hit it within a fingertip around its centre, however small its picture."""
+    return {"type": "Button", "onClick": list(calls), "hitSize": [FINGER_CANVAS, FINGER_CANVAS]}
+
+
+def piece_box(p):
+    """The world box [left, bottom, right, top] of a piece's picture (its own scale aside)."""
+    pw, ph = png_size(picture_path(p["sprite"]))
+    w, h = p["size"] if isinstance(p["size"], list) else (p["size"] * pw / ph, p["size"])
+    x, y = p.get("at", [0, 0])
+    return [x - w / 2, y - h / 2, x + w / 2, y + h / 2]
+
+
+def finger_box(box, picture, sx, scale):
+    """Grows the collider `box` of a piece a child touches to a fingertip about the picture's
+    centre when the picture `picture` (its sprite value, drawn with x scale `sx` or `scale`) is
+    smaller; the picture keeps its size. Pieces under a scaled parent are measured by the
+    finger-target test."""
+    pw, ph = png_size(picture["path"])
+    w, h = pw / picture["pixelsPerUnit"], ph / picture["pixelsPerUnit"]
+    kx, ky = (abs(scale[0]), abs(scale[1])) if scale else (abs(sx), 1.0)
+    if w * kx >= FINGER and h * ky >= FINGER or not kx or not ky:
+        return  # big enough, or shown at no size until its animation grows it
+    box["size"] = [num(max(w, FINGER / kx)), num(max(h, FINGER / ky))]
 
 
 def touch_blocker():
@@ -233,6 +259,7 @@ class Level:
         local = [at[0] - parent_at[0], at[1] - parent_at[1]]
         comps = []
         scale = None
+        sprite, sx = None, 1.0
         if "sprite" in p:
             sprite, sx = world_sprite(p["sprite"], p["size"])
             r = {"type": "SpriteRenderer", "sprite": sprite}
@@ -249,18 +276,25 @@ class Level:
         collider = p.get("collider")
         needs_box = (any(k in p for k in ("tap", "drag", "tool", "drip", "rigid")) or collider
                      or name in self.cavities)
+        tap = p.get("tap")
+        if not needs_box and self.is_scenery(p, parent_path):
+            needs_box, tap = True, "wrong"
         if needs_box:
             box = {"type": "BoxCollider"}
             if collider == "off":
                 box["enabled"] = False
+            if sprite and (tap or any(k in p for k in ("drag", "tool", "drip"))):
+                finger_box(box, sprite, sx, scale)
             comps.append(box)
-        tap = p.get("tap")
         if tap:
             # One rule for every level: a wrong piece shows the cross and the
             # buzzer and the child plays on; no piece opens a dialog of its own.
             if tap not in ("right", "wrong"):
                 raise LayoutError("%s: tap is right or wrong, not %r" % (path, tap))
-            comps.append({"type": "GameplayController", "IsRight": tap == "right"})
+            ctrl = {"type": "GameplayController", "IsRight": tap == "right"}
+            if "tap" not in p and "camera" in self.layout:
+                ctrl["answerOnTap"] = True  # the finger that pans the level presses on its scenery
+            comps.append(ctrl)
         if p.get("rigid"):
             comps.append({"type": "RigidBody", "gravityScale": 0})
         children = []
@@ -308,6 +342,27 @@ class Level:
                 image(None, [1, 1, 1, 0]), button(call(path, "SpeakOnShow.Speak")),
                 {"type": "SpeakOnShow", "say": p["says"], "onShow": False}],
                 size=[num(size[0] * PX_PER_UNIT), num(size[1] * PX_PER_UNIT)])])
+    def is_scenery(self, p, parent_path):
+        """A picture of the level that is no part of its mechanism: every piece a child can see
+        answers a tap, so a tap on scenery is a wrong answer (it wobbles and shows the cross).
+        Not the moving pictures (a teaching hand, a fading sky), the invisible ones, nor the
+        pictures of the hint's and the answer's animations. In a wide level scenery answers a tap
+        only, not the press of a finger that pans."""
+        # A picture with a painted word says it when tapped (painted_word): no wrong answer.
+        if "says" in p:
+            return False
+        if not ("sprite" in p and "anim" not in p and p.get("alpha", 1) > 0 and p.get("active", True)
+                and p["name"] != "Hand" and "/Hint" not in parent_path and "/Answer" not in parent_path):
+            return False
+        # Nor a picture drawn over the centre of a piece the child must touch.
+        box = piece_box(p)
+        for other in self.layout["pieces"]:
+            if other is p or "sprite" not in other or not any(k in other for k in ("tap", "drag", "tool", "drip")):
+                continue
+            x, y = other.get("at", [0, 0])
+            if other.get("order", 0) <= p.get("order", 0) and box[0] <= x <= box[2] and box[1] <= y <= box[3]:
+                return False
+        return True
 
     def drag_partners(self, p, parent_path):
         d = p["drag"]
@@ -424,7 +479,7 @@ class Level:
                 # Picture, button and label on one object: the label is drawn over the picture.
                 buttons.append(obj("A%d" % (i + 1), [xs[i] * PX_PER_UNIT, ANSWER_Y * PX_PER_UNIT],
                                    [image("ui/button_answer.png"), text(label, size), button(*calls)],
-                                   size=[216, 86]))
+                                   size=[216, 90]))
             # Pieces that belong to the picture before the answer and hide with the row.
             for s in (spec or {}).get("still", []):
                 buttons.append(self.piece(s, [0, 0], row))
@@ -524,14 +579,21 @@ def words(s):
     return s.replace("/", "\n")
 
 
-def hud():
+def think_banner(ui_text):
+    """"Let's think!": shown, and said, for the short pause after three quick wrong answers."""
+    return obj("Think", [0, 120], [image("ui/hud_pill.png"), SPEAK], size=[420, 110], active=False, children=[
+        obj("Text", [0, 0], [text(words(ui_text.get("think", "Let's think!")), 48, WHITE)], size=[380, 90])])
+
+
+def hud(ui_text):
     bar = "/HUD/Bar"
     manager = {"type": "GamePlayManager", "Levels": "/Levels", "coin": bar + "/CoinPill/Coins",
                "HintTexts": bar + "/HintPill/Hints", "Hint": bar + "/Hint", "VideoHint": bar + "/VideoHint",
                "LevelNo": bar + "/Level", "LevelShadow": bar + "/LevelShadow",
                "WinnerDialouge": "/WinCanvas/Win", "LoseDialouge": "/Dialogs/Lose",
                "tick": "templates/tick.json", "cross": "templates/cross.json", "particles": "/Particles",
-               "right": SOUNDS["right"], "wrong": SOUNDS["wrong"]}
+               "right": SOUNDS["right"], "wrong": SOUNDS["wrong"], "Think": "/HUD/Think",
+               "glow": "templates/glow.json"}
     # "UI2": the bar gives a little bounce when play resumes.
     bounce = {"type": "Animator", "states": [{"name": "UI2", "length": 0.3, "tracks": [
         {"property": "scale", "keys": [[0, 1, 1], [0.12, 1.06, 1.06], [0.3, 1, 1]]}]}]}
@@ -557,7 +619,7 @@ def hud():
                     call("/HUD/Bar", "GamePlayManager.PanelUp"),
                     call("/HUD/Bar", "GamePlayManager.PausedClicked", True),
                     call("/Dialogs/Pause", "SceneObject.SetActive", True)], small),
-            ])])
+            ]), think_banner(ui_text)])
 
 
 def dialog_back(size=(520, 380)):
@@ -582,12 +644,13 @@ def win_dialog(ui_text, explanations):
             obj("Panel", [0, -40], [image("ui/panel.png")], size=[660, 480]),
             obj("Ribbon", [0, 186], [image("ui/ribbon.png")], size=[560, 122], children=[
                 obj("Title", [0, 10], [text(words(ui_text["win"]), 44, WHITE)], size=[480, 70])]),
-            # One big star: the level-complete dialog lights the first one.
+            # Three stars: the level-complete dialog lights as many as the answers earned.
             obj("Stars", [0, 76], None, [
-                obj("Star1", [0, 0], [image("ui/star_off.png"), button(call("/VFX", "vfxController.PlayStarFX"))],
-                    size=[112, 112], children=[
-                        obj("Lit", [0, 0], [image("ui/star_on.png")], size=[112, 112], active=False)])],
-                size=[120, 120]),
+                obj("Star%d" % (i + 1), [x, y], [image("ui/star_off.png"),
+                                                button(call("/VFX", "vfxController.PlayStarFX"))],
+                    size=[s, s], children=[obj("Lit", [0, 0], [image("ui/star_on.png")], size=[s, s], active=False)])
+                for i, (x, y, s) in enumerate([(-124, -8, 96), (0, 6, 112), (124, -8, 96)])],
+                size=[360, 120]),
             # Why the answer was right: two short lines at most.
             obj("Explain", [0, -18], [text("", 28), {"type": "WinExplanation", "lines": explanations}],
                 size=[580, 84]),
@@ -603,11 +666,11 @@ def win_dialog(ui_text, explanations):
                 size=[200, 60]),
             obj("Buttons", [0, -190], None, [
                 round_button("Home", [-160, 0], "red", "home",
-                             [call("/HUD/Bar", "GamePlayManager.SceneToload", "01 Meniu"), hide_row]),
+                             [call("/HUD/Bar", "GamePlayManager.SceneToload", "01 Meniu"), hide_row], (100, 105)),
                 round_button("Retry", [0, 0], "orange", "retry",
-                             [call("/HUD/Bar", "GamePlayManager.RetrySceneToload"), hide_row]),
+                             [call("/HUD/Bar", "GamePlayManager.RetrySceneToload"), hide_row], (100, 105)),
                 round_button("Next", [160, 0], "green", "next",
-                             [call("/HUD/Bar", "GamePlayManager.MoveNext"), hide_row], (104, 109))],
+                             [call("/HUD/Bar", "GamePlayManager.MoveNext"), hide_row], (112, 118))],
                 size=[520, 120]),
         ], active=False)])
 
@@ -689,7 +752,7 @@ def scene(layout, texts):
                                           "backgroundColor": [0.55, 0.78, 0.95, 1]}], tag="MainCamera"),
         obj("GamePlayM", None, [{"type": "SoundInit", "SoundClip": SOUNDS["music"]}]),
         obj("Voice", None, [{"type": "VoiceOver"}, {"type": "AudioSource"}]),
-        hud(),
+        hud(ui_text),
         particles,
         win_dialog(ui_text, [by_id[i]["explain"] for i in ids]),
         dialogs(ui_text),
@@ -744,7 +807,15 @@ def templates():
                             length=num(delay + fall)))
     effect = lambda name, order, children: {"name": name, "objects": [obj(name, None, [
         {"type": "Canvas", "sortingOrder": order}], children, tag="Effects")]}
+    # Around the right piece before the win dialog; the manager scales it to the piece.
+    glow_sprite, _ = world_sprite("sparkles", 1.0)
+    glow = {"name": "glow", "objects": [obj("Glow", None, [
+        {"type": "SpriteRenderer", "sprite": glow_sprite, "sortingLayer": "Effects", "sortingOrder": 5},
+        {"type": "Animator", "defaultState": "Glow", "states": [{"name": "Glow", "length": 0.8, "loop": True,
+                                                                  "tracks": [{"property": "alpha", "keys": [
+                                                                      [0, 0.55], [0.4, 1], [0.8, 0.55]]}]}]}])]}
     return {
+        "templates/glow.json": glow,
         "templates/tick.json": mark("tick", "tick"),
         "templates/cross.json": mark("cross", "cross"),
         "templates/fx_stars.json": effect("StarBurst", 30, stars),

@@ -3,7 +3,7 @@
 
 One button per level of assets/text/levels.json, in pages of PER_PAGE (8 columns, 4 rows):
 a button is named by its level key, stands at sibling index key - 1 under /Canvas/Levels and
-has its lock overlay as child 0. Page p lies PAGE_WIDTH canvas units right of page p - 1;
+has its lock overlay as child 0 and its best stars in a child "Stars". Page p lies PAGE_WIDTH canvas units right of page p - 1;
 the LevelPages script on /Canvas/Levels slides the strip. The arrows and page dots live under
 /Canvas/Pages. Only that part of the scene file is rewritten; the rest is kept as it is.
 
@@ -32,6 +32,8 @@ FIRST_ROW_Y = 1.5 * STEP_Y
 ARROW_X = 590
 DOT_Y = -290  # above the bottom 50 px that belong to the banners
 DOT_GAP = 40
+STAR, STAR_Y = 30, -40  # a tile's stars: size and place under the level's number
+TOTAL_X = 430  # the star total, right of the page dots
 
 START = '        { "name": "Levels"'
 END = '        { "name": "Buy"'
@@ -50,11 +52,38 @@ def button(n):
                 {{ "type": "Text", "text": "{n}", "fontSize": 52, "color": "#8A4B00",
                   "font": "fonts/Andika-Bold.ttf" }},
                 {pref},
-                {{"type": "Button", "onClick": [{{"target": "/Selection", "call": "SelectionController.Click"}}]}}
+                {{"type": "Button", "onClick": [{{"target": "/Selection", "call": "SelectionController.Click"}}],
+                  "hitSize": [90, 90]}}
               ],
               "children": [
                 {{ "name": "Lock", "size": [{BUTTON}, {BUTTON}],
-                  "components": [{{"type": "Image", "sprite": "ui/level_locked.png"}}] }}
+                  "components": [{{"type": "Image", "sprite": "ui/level_locked.png"}}] }},
+{stars()}
+              ] }}'''
+
+
+def stars():
+    """The level's best stars under its number, shown once it is solved (PrefController)."""
+    star = lambda k, x: f'''                    {{ "name": "S{k}", "position": [{x}, 0], "size": [{STAR}, {STAR}],
+                      "components": [{{"type": "Image", "sprite": "ui/star_off.png"}}],
+                      "children": [{{ "name": "Lit", "active": false, "size": [{STAR}, {STAR}],
+                                     "components": [{{"type": "Image", "sprite": "ui/star_on.png"}}] }}] }}'''
+    row = ",\n".join(star(k + 1, (k - 1) * STAR) for k in range(3))
+    return f'''                {{ "name": "Stars", "active": false, "position": [0, {STAR_Y}], "size": [{3 * STAR}, {STAR}],
+                  "children": [
+{row}
+                  ] }}'''
+
+
+def star_total():
+    """Every star won on the map, beside the page dots (SelectionController.StarTotal)."""
+    return f'''            {{ "name": "StarTotal", "position": [{TOTAL_X}, {DOT_Y}], "size": [220, 52],
+              "children": [
+                {{ "name": "Star", "position": [-80, 0], "size": [46, 46],
+                  "components": [{{"type": "Image", "sprite": "ui/star_on.png"}}] }},
+                {{ "name": "Count", "position": [24, 0], "size": [150, 50],
+                  "components": [{{ "type": "Text", "text": "0", "fontSize": 34, "color": "#FFFFFF",
+                                   "font": "fonts/Andika-Bold.ttf" }}] }}
               ] }}'''
 
 
@@ -62,7 +91,8 @@ def arrow(name, x, colour, icon, method):
     return f'''            {{ "name": "{name}", "position": [{x}, {STRIP_Y}], "size": [84, 88],
               "components": [
                 {{"type": "Image", "sprite": "ui/button_round_{colour}.png"}},
-                {{"type": "Button", "onClick": [{{"target": "/Canvas/Levels", "call": "LevelPages.{method}"}}]}}
+                {{"type": "Button", "onClick": [{{"target": "/Canvas/Levels", "call": "LevelPages.{method}"}}],
+                  "hitSize": [90, 90]}}
               ],
               "children": [
                 {{ "name": "Icon", "position": [0, 3], "size": [46, 46],
@@ -94,6 +124,7 @@ def block(count):
           "children": [''')
     parts = [arrow("Previous", -ARROW_X, "blue", "back", "PreviousPage"),
              arrow("Next", ARROW_X, "blue", "next", "NextPage"),
+             star_total(),
              f'''            {{ "name": "Dots", "position": [0, {DOT_Y}], "size": [{pages * DOT_GAP}, 30],
               "children": [
 ''' + ",\n".join(dot(p, pages) for p in range(pages)) + '''

@@ -63,7 +63,9 @@ def play(browser, url):
     # The win dialog's Next writes level 2's unlock as it is pressed.
     shown = wait_answer(page, "active /WinCanvas/Win/Buttons/Next", "true")
     before = driver(page, "pref 2")
-    click(page, 800, 550)  # Next: canvas (160, -190) from the centre of 1280x720
+    # Next: the dialog stands beside the answer at 0.9 of its size, on the left half for the
+    # elephant on the right (-333 canvas units), and Next is (160, -190) into it.
+    click(page, 451, 531)
     check("Next on the win dialog by pointer: level 2 unlocked in the store",
           shown and before == "absent" and wait_answer(page, "pref 2", "int 1", 5),
           f"dialog shown {shown}, before the press: {before}")

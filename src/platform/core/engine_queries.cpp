@@ -159,8 +159,7 @@ UiButton* Engine::button_at(Vec2 screen) const {
     struct Walk {
       static void run(const Canvas& cv, SceneObject& o, Vec2 p, UiButton*& hit) {
         if (!o.active_in_hierarchy()) return;
-        if (auto* b = o.get<UiButton>(); b && b->enabled() && cv.screen_rect_of(o).contains(p))
-          hit = b;
+        if (auto* b = o.get<UiButton>(); b && b->enabled() && b->tap_rect(cv).contains(p)) hit = b;
         for (auto* ch : o.children()) run(cv, *ch, p, hit);
       }
     };

@@ -38,6 +38,12 @@ SceneObject& SceneObject::child(int index) const {
   return *children_[static_cast<size_t>(index)];
 }
 
+SceneObject* SceneObject::find_child(std::string_view child_name) const {
+  for (auto* c : children_)
+    if (c->name == child_name) return c;
+  return nullptr;
+}
+
 int SceneObject::sibling_index() const {
   const auto& sib = parent_ ? parent_->children_ : engine_->roots();
   auto it = std::find(sib.begin(), sib.end(), this);

@@ -107,6 +107,8 @@ class SceneObject : public Object {
   int child_count() const { return static_cast<int>(children_.size()); }
   // Child by sibling index; throws NullReference naming this object when out of range.
   SceneObject& child(int index) const;
+  // The first child with this name; null when there is none.
+  SceneObject* find_child(std::string_view child_name) const;
   int sibling_index() const;
   void set_parent(SceneObject* new_parent, bool keep_world_position = false);
   std::string path() const;  // "/Root/Child"

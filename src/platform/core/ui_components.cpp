@@ -130,9 +130,17 @@ void UiButton::click() {
   for (size_t i = 0; i < onClick.size(); ++i) e.call_bound(onClick[i]);
 }
 
+Rect UiButton::tap_rect(const Canvas& canvas) const {
+  const Rect r = canvas.screen_rect_of(object());
+  const float f = canvas.scale_factor();
+  const float w = std::max(r.w, hitSize.x * f), h = std::max(r.h, hitSize.y * f);
+  return {r.x + r.w / 2 - w / 2, r.y + r.h / 2 - h / 2, w, h};
+}
+
 void UiButton::describe(ClassBuilder<UiButton>& c) {
   c.field("interactable", &UiButton::interactable)
       .field("onClick", &UiButton::onClick)
+      .field("hitSize", &UiButton::hitSize)
       .property("enabled", &UiButton::enabled, &UiButton::set_enabled)
       .method("click", &UiButton::click);
 }

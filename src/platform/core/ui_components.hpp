@@ -61,6 +61,12 @@ class UiButton : public Component {
  public:
   bool interactable = true;
   std::vector<BoundCall> onClick;
+  // The smallest tap area, canvas units: a press hits the button within its
+  // rect grown about the rect's centre to at least this, so a small picture
+  // can still be a finger-sized target. 0 (the default): the rect itself.
+  Vec2 hitSize;
+  // Where a press hits the button on `canvas`, screen pixels.
+  Rect tap_rect(const Canvas& canvas) const;
   // Runs the bound calls in order, as a click would (the button becomes the
   // selected element first). A failing call is logged and the next one runs.
   void click();

@@ -7,13 +7,18 @@
 
 namespace engine {
 
+namespace {
+constexpr float kCloseShare = 0.125f;  // the close control's side over the screen's short side
+}  // namespace
+
 AdOverlayLayout ad_overlay_layout(int screen_w, int screen_h) {
   const float w = static_cast<float>(std::max(screen_w, 1));
   const float h = static_cast<float>(std::max(screen_h, 1));
   const float unit = std::min(w, h);
   AdOverlayLayout l;
   l.panel = {w * 0.1f, h * 0.15f, w * 0.8f, h * 0.7f};
-  const float side = std::max(unit * 0.09f, 24.0f);
+  // A fingertip at least: 48 px on a phone 390 px high (0.125 of its short side).
+  const float side = std::max(unit * kCloseShare, 24.0f);
   const float margin = unit * 0.03f;
   l.close = {w - side - margin, h - side - margin, side, side};
   return l;

@@ -98,8 +98,12 @@ bool Desktop::Impl::open(std::string& error) {
       return false;
     }
   }
-  int w = std::max(e.screen().width, 1), h = std::max(e.screen().height, 1);
-  if (opts.width > 0 && opts.height > 0) {
+  // The phone's own screen (the display), not the current scene's: a
+  // landscape scene on a portrait phone opens a portrait window with the
+  // scene in its middle, as the phone would show it.
+  const Screen& phone = e.has_display() ? e.display() : e.screen();
+  int w = std::max(phone.width, 1), h = std::max(phone.height, 1);
+  if (opts.width > 0 && opts.height > 0) {  // the size the player left it at
     w = opts.width;
     h = opts.height;
   }
