@@ -7,7 +7,7 @@
 const CACHE = 'pocket-riddles-BUILD_ID';
 const FILES = ['./', 'index.html', 'page.js', 'session.js', 'update.js', 'screens.css',
                'pocket-riddles.js', 'pocket-riddles.wasm', 'pocket-riddles.data',
-               'manifest.webmanifest', 'app_icon.png'];
+               'manifest.webmanifest', 'app_icon.png', 'icon_maskable.png', 'apple-touch-icon.png'];
 
 // The whole build from the network, past the browser's HTTP cache.
 function cacheBuild() {

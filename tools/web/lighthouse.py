@@ -1,0 +1,101 @@
+"""Measures the served browser build with Lighthouse (npm's `lighthouse`, mobile defaults,
+headless Chromium) and checks its scores against the floors the page keeps:
+accessibility >= 95, best practices 100, SEO >= 90; performance is measured and printed
+(a floor for it is given with --performance). Prints one line of figures; below a floor,
+also each audit that failed.
+
+    python3 tools/web/lighthouse.py SITE_DIR [--performance N] [--json FILE]
+
+Lighthouse is installed into tools/web/node_modules from tools/web/package.json on first
+use (npm, from the npm registry).
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import serve  # noqa: E402
+
+HERE = Path(__file__).resolve().parent
+FLOORS = {"accessibility": 95, "best-practices": 100, "seo": 90}
+
+
+def lighthouse_bin():
+    exe = HERE / "node_modules" / ".bin" / "lighthouse"
+    if not exe.exists():
+        npm = shutil.which("npm")
+        if not npm:
+            raise SystemExit("lighthouse: npm is not installed")
+        subprocess.run([npm, "install", "--no-audit", "--no-fund", "--silent", "--prefix", str(HERE)],
+                       check=True, stdout=subprocess.DEVNULL)
+    return exe
+
+
+def run(site, out_json):
+    chrome = os.environ.get("CHROMIUM") or shutil.which("chromium") or shutil.which("chromium-browser")
+    if not chrome:
+        raise SystemExit("lighthouse: chromium not found (set CHROMIUM)")
+    flags = ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--disable-quic"]
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        flags.append("--no-sandbox")  # Chromium refuses to start as root otherwise
+    server, url = serve.serve_in_thread(site)
+    try:
+        with tempfile.TemporaryDirectory(prefix="pr-lighthouse-") as profile:
+            env = dict(os.environ, CHROME_PATH=chrome, TMPDIR=profile)
+            subprocess.run([str(lighthouse_bin()), url, "--quiet", "--output=json",
+                            f"--output-path={out_json}",
+                            "--only-categories=performance,accessibility,best-practices,seo",
+                            f"--chrome-flags={' '.join(flags)}", "--max-wait-for-load=60000"],
+                           check=True, env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE)
+    finally:
+        server.shutdown()
+    with open(out_json) as f:
+        return json.load(f)
+
+
+def faults(report):
+    """Every audit of a category that did not pass, as 'category: audit title'."""
+    out = []
+    for cat_id, cat in report["categories"].items():
+        if cat_id == "performance":
+            continue
+        for ref in cat["auditRefs"]:
+            audit = report["audits"][ref["id"]]
+            if ref.get("weight", 0) > 0 and audit.get("score") is not None and audit["score"] < 1:
+                out.append(f"{cat_id}: {audit['title']}")
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("site")
+    ap.add_argument("--performance", type=int, default=0, help="floor for the performance score")
+    ap.add_argument("--json", help="keep the whole report here")
+    a = ap.parse_args()
+    with tempfile.TemporaryDirectory() as tmp:
+        try:
+            report = run(a.site, a.json or os.path.join(tmp, "report.json"))
+        except subprocess.CalledProcessError as e:
+            print("lighthouse: the run failed:\n" + (e.stderr or b"").decode()[-2000:], file=sys.stderr)
+            return 1
+    scores = {k: round(100 * (c["score"] or 0)) for k, c in report["categories"].items()}
+    print("lighthouse (mobile): " + ", ".join(f"{k} {v}" for k, v in scores.items()))
+    floors = dict(FLOORS, performance=a.performance)
+    low = [f"{k} {scores.get(k, 0)} < {v}" for k, v in floors.items() if scores.get(k, 0) < v]
+    if low:
+        print("lighthouse: below the floor: " + "; ".join(low), file=sys.stderr)
+        for line in faults(report):
+            print("  " + line, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
