@@ -1,0 +1,164 @@
+// Loading one level of the level scene as the game does it on "next" or
+// "retry" (the scene's file already read once, as the build list keeps it),
+// with 64, 128 and 512 levels in the game. The levels are the shipped ones
+// repeated; the level loaded is always a copy of the last shipped level, so
+// only the number of levels around it changes.
+//
+// Goal: the load does not grow with the number of levels (at most 1.2 times
+// as long with 512 levels as with 64).
+//
+//   BM_LoadLevel/levels:N   load_scene_now of the parsed level scene over an
+//                           empty one and the first frame, which shows the level
+//   BM_ParseLevelScene/levels:N  reading and checking the level scene's file
+//                           (once per run of the game)
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/boot.hpp"
+#include "bench_scene.hpp"
+#include "platform/api.hpp"
+#include "platform/core/log.hpp"
+#include "platform/scene/assets.hpp"
+#include "platform/scene/scene_file.hpp"
+#include "state/app_state.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+std::string read_file(const fs::path& f) {
+  std::ifstream in(f, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& f, const std::string& text) {
+  fs::create_directories(f.parent_path());
+  std::ofstream(f, std::ios::binary) << text;
+}
+
+void replace_all(std::string& s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+}
+
+std::string node_name(int index) {
+  char buf[16];
+  snprintf(buf, sizeof buf, "Level%02d", index + 1);
+  return buf;
+}
+
+// The text of shipped level `from` renamed as level `to` (both counted from 0).
+std::string renamed(std::string text, int from, int to) {
+  replace_all(text, "/Levels/" + node_name(from) + "/", "/Levels/" + node_name(to) + "/");
+  replace_all(text, "\"/Levels/" + node_name(from) + "\"", "\"/Levels/" + node_name(to) + "\"");
+  replace_all(text, "\"name\":\"" + node_name(from) + "\"", "\"name\":\"" + node_name(to) + "\"");
+  return text;
+}
+
+// An assets folder holding the shipped assets, with a level scene of `count`
+// levels in place of the shipped one.
+fs::path make_assets(const fs::path& dir, int count) {
+  const fs::path shipped = app::default_assets_root();
+  const fs::path root = dir / "assets";
+  fs::create_directories(root / "scenes");
+  for (auto& entry : fs::directory_iterator(shipped))
+    if (entry.path().filename() != "scenes")
+      fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+  for (auto& entry : fs::directory_iterator(shipped / "scenes"))
+    if (entry.path().filename() != "gameplay.json")
+      fs::create_symlink(entry.path(), root / "scenes" / entry.path().filename());
+  Json scene = Json::parse(read_file(shipped / "scenes" / "gameplay.json"));
+  Json& levels = scene["objects"][0]["children"];
+  const Json own = levels;
+  const int have = static_cast<int>(own.size());
+  levels = Json::array();
+  for (int i = 0; i < count; ++i)
+    levels.push_back(Json::parse(renamed(own[static_cast<size_t>(i % have)].dump(), i % have, i)));
+  // The win dialog's sentences, one per level.
+  for (Json& root_object : scene["objects"]) {
+    if (root_object["name"] != "WinCanvas") continue;
+    for (Json& c : root_object["children"][0]["children"]) {
+      if (c["name"] != "Explain") continue;
+      for (Json& comp : c["components"]) {
+        if (comp["type"] != "WinExplanation") continue;
+        const Json lines = comp["lines"];
+        comp["lines"] = Json::array();
+        for (int i = 0; i < count; ++i) comp["lines"].push_back(lines[static_cast<size_t>(i % have)]);
+      }
+    }
+  }
+  write_file(root / "scenes" / "gameplay.json", scene.dump());
+  return root;
+}
+
+struct LevelWorld {
+  bench::Scratch dir;
+  std::unique_ptr<engine::Engine> e;
+  std::shared_ptr<const engine::Prototype> gameplay;
+  std::shared_ptr<const engine::Prototype> empty;
+  fs::path file;
+
+  LevelWorld(benchmark::State& state, int count) {
+    app::Options opts;
+    opts.headless = true;
+    opts.device_root = dir.path() / "device";
+    opts.assets = make_assets(dir.path(), count);
+    std::string error;
+    e = app::boot(opts, error);
+    if (!e) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    const int index = e->scene_catalog()->index_of("gameplay");
+    gameplay = static_cast<const engine::BuildList*>(e->scene_catalog())
+                   ->scene(static_cast<size_t>(index));
+    file = *opts.assets / "scenes" / "gameplay.json";
+    empty = engine::parse_scene_text(R"({"name": "empty", "objects": []})", "empty", e->assets());
+    engine::log().clear();
+  }
+};
+
+void check_log(benchmark::State& state) {
+  if (!engine::log().lines().empty()) state.SkipWithError(engine::log().lines().front().c_str());
+}
+
+void BM_LoadLevel(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  LevelWorld w(state, count);
+  if (!w.e) return;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.e->load_scene_now(w.empty);  // the last copy is destroyed outside the timing
+    game::AppController::levelNum = count - 1;
+    state.ResumeTiming();
+    w.e->load_scene_now(w.gameplay);
+    w.e->step();
+  }
+  state.counters["scene_objects"] = static_cast<double>(w.gameplay->object_count);
+  check_log(state);
+}
+BENCHMARK(BM_LoadLevel)->ArgName("levels")->Arg(64)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond);
+
+void BM_ParseLevelScene(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  LevelWorld w(state, count);
+  if (!w.e) return;
+  for (auto _ : state) benchmark::DoNotOptimize(engine::parse_scene(w.file, w.e->assets()));
+  state.counters["file_KB"] = static_cast<double>(fs::file_size(w.file)) / 1024.0;
+  check_log(state);
+}
+BENCHMARK(BM_ParseLevelScene)
+    ->ArgName("levels")
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
