@@ -12,6 +12,7 @@
 //   BM_ParseLevelScene/levels:N  reading and checking the level scene's file
 //                           (once per run of the game)
 #include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -56,29 +57,41 @@ std::string node_name(int index) {
 std::string renamed(std::string text, int from, int to) {
   replace_all(text, "/Levels/" + node_name(from) + "/", "/Levels/" + node_name(to) + "/");
   replace_all(text, "\"/Levels/" + node_name(from) + "\"", "\"/Levels/" + node_name(to) + "\"");
-  replace_all(text, "\"name\":\"" + node_name(from) + "\"", "\"name\":\"" + node_name(to) + "\"");
+  replace_all(text, "\"name\": \"" + node_name(from) + "\"", "\"name\": \"" + node_name(to) + "\"");
   return text;
 }
 
+std::string level_file(int index) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "levels/level-%02d.json", index + 1);
+  return buf;
+}
+
 // An assets folder holding the shipped assets, with a level scene of `count`
-// levels in place of the shipped one.
+// levels in place of the shipped one: each level a slot of the scene and a
+// file of its own.
 fs::path make_assets(const fs::path& dir, int count) {
   const fs::path shipped = app::default_assets_root();
   const fs::path root = dir / "assets";
   fs::create_directories(root / "scenes");
-  for (auto& entry : fs::directory_iterator(shipped))
-    if (entry.path().filename() != "scenes")
-      fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+  fs::create_directories(root / "levels");
+  for (auto& entry : fs::directory_iterator(shipped)) {
+    const fs::path name = entry.path().filename();
+    if (name != "scenes" && name != "levels")
+      fs::create_directory_symlink(entry.path(), root / name);
+  }
   for (auto& entry : fs::directory_iterator(shipped / "scenes"))
     if (entry.path().filename() != "gameplay.json")
       fs::create_symlink(entry.path(), root / "scenes" / entry.path().filename());
   Json scene = Json::parse(read_file(shipped / "scenes" / "gameplay.json"));
   Json& levels = scene["objects"][0]["children"];
-  const Json own = levels;
-  const int have = static_cast<int>(own.size());
+  const int have = static_cast<int>(levels.size());
   levels = Json::array();
-  for (int i = 0; i < count; ++i)
-    levels.push_back(Json::parse(renamed(own[static_cast<size_t>(i % have)].dump(), i % have, i)));
+  for (int i = 0; i < count; ++i) {
+    const int from = i % have;
+    levels.push_back({{"name", node_name(i)}, {"active", false}, {"contents", level_file(i)}});
+    write_file(root / level_file(i), renamed(read_file(shipped / level_file(from)), from, i));
+  }
   // The win dialog's sentences, one per level.
   for (Json& root_object : scene["objects"]) {
     if (root_object["name"] != "WinCanvas") continue;
@@ -88,7 +101,8 @@ fs::path make_assets(const fs::path& dir, int count) {
         if (comp["type"] != "WinExplanation") continue;
         const Json lines = comp["lines"];
         comp["lines"] = Json::array();
-        for (int i = 0; i < count; ++i) comp["lines"].push_back(lines[static_cast<size_t>(i % have)]);
+        for (int i = 0; i < count; ++i)
+          comp["lines"].push_back(lines[static_cast<size_t>(i % have)]);
       }
     }
   }
@@ -142,7 +156,12 @@ void BM_LoadLevel(benchmark::State& state) {
   state.counters["scene_objects"] = static_cast<double>(w.gameplay->object_count);
   check_log(state);
 }
-BENCHMARK(BM_LoadLevel)->ArgName("levels")->Arg(64)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLevel)
+    ->ArgName("levels")
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ParseLevelScene(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));

@@ -30,6 +30,7 @@
 #include "platform/api.hpp"
 #include "platform/headless/driver.hpp"
 #include "state/app_state.hpp"
+#include "support/build_contents.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -353,6 +354,7 @@ TEST(LevelScene, EveryTargetIsBigEnoughForAFinger) {
   ASSERT_TRUE(e);
   engine::SceneObject* levels = e->find_path("/Levels");
   ASSERT_NE(levels, nullptr);
+  testsupport::build_all_contents(*levels);
   int checked = 0;
   std::function<void(engine::SceneObject&, const engine::Canvas*)> walk =
       [&](engine::SceneObject& obj, const engine::Canvas* canvas) {

@@ -203,6 +203,7 @@ TEST_F(Voice, TheMenuGreetsAndLowersItsOwnMusic) {
 
 TEST_F(Voice, ADialogSaysTheTextsItShowsAndNoHiddenFace) {
   open_level1();
+  game->run_frames(2);  // the question is read first
   game::GamePlayManager::Instance->CloseVideoDialouge();
   game->run_frames(2);
   const std::string cheer = VoiceOver::ClipFor("Look again./You can do it!");
