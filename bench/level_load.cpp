@@ -1,14 +1,18 @@
 // Loading one level of the level scene as the game does it on "next" or
-// "retry" (the scene's file already read once, as the build list keeps it),
-// with 64, 128 and 512 levels in the game. The levels are the shipped ones
-// repeated; the level loaded is always a copy of the last shipped level, so
-// only the number of levels around it changes.
+// "retry" (the scene's file already read once, as the build list keeps it;
+// the level's own file read as it is shown), with 64, 128 and 512 levels in
+// the game. The levels are the shipped ones repeated, each a slot of the
+// scene and a file of its own; the level loaded is always a copy of the last
+// shipped level, so only the number of levels around it changes.
 //
 // Goal: the load does not grow with the number of levels (at most 1.2 times
-// as long with 512 levels as with 64).
+// as long with 512 levels as with 64). Before the levels had files of their
+// own (every level in the scene) it was 0.51, 0.96 and 5.4 ms.
 //
-//   BM_LoadLevel/levels:N   load_scene_now of the parsed level scene over an
-//                           empty one and the first frame, which shows the level
+//   BM_LoadLevel/levels:N/reload:R  load_scene_now of the parsed level scene
+//                           and the first frame, which builds and shows the
+//                           level; over an empty scene (R 0) or over the level
+//                           scene itself (R 1, its teardown included)
 //   BM_ParseLevelScene/levels:N  reading and checking the level scene's file
 //                           (once per run of the game)
 #include <benchmark/benchmark.h>
@@ -92,20 +96,6 @@ fs::path make_assets(const fs::path& dir, int count) {
     levels.push_back({{"name", node_name(i)}, {"active", false}, {"contents", level_file(i)}});
     write_file(root / level_file(i), renamed(read_file(shipped / level_file(from)), from, i));
   }
-  // The win dialog's sentences, one per level.
-  for (Json& root_object : scene["objects"]) {
-    if (root_object["name"] != "WinCanvas") continue;
-    for (Json& c : root_object["children"][0]["children"]) {
-      if (c["name"] != "Explain") continue;
-      for (Json& comp : c["components"]) {
-        if (comp["type"] != "WinExplanation") continue;
-        const Json lines = comp["lines"];
-        comp["lines"] = Json::array();
-        for (int i = 0; i < count; ++i)
-          comp["lines"].push_back(lines[static_cast<size_t>(i % have)]);
-      }
-    }
-  }
   write_file(root / "scenes" / "gameplay.json", scene.dump());
   return root;
 }
@@ -141,13 +131,16 @@ void check_log(benchmark::State& state) {
   if (!engine::log().lines().empty()) state.SkipWithError(engine::log().lines().front().c_str());
 }
 
+// reload 0: over an empty scene (the load alone); 1: over the level scene
+// itself, as "next" and "retry" do (the old copy's teardown included).
 void BM_LoadLevel(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
+  const bool reload = state.range(1) != 0;
   LevelWorld w(state, count);
   if (!w.e) return;
   for (auto _ : state) {
     state.PauseTiming();
-    w.e->load_scene_now(w.empty);  // the last copy is destroyed outside the timing
+    if (!reload) w.e->load_scene_now(w.empty);  // the last copy is destroyed outside the timing
     game::AppController::levelNum = count - 1;
     state.ResumeTiming();
     w.e->load_scene_now(w.gameplay);
@@ -157,10 +150,8 @@ void BM_LoadLevel(benchmark::State& state) {
   check_log(state);
 }
 BENCHMARK(BM_LoadLevel)
-    ->ArgName("levels")
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(512)
+    ->ArgNames({"levels", "reload"})
+    ->ArgsProduct({{64, 128, 512}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ParseLevelScene(benchmark::State& state) {

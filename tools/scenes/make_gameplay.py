@@ -335,7 +335,9 @@ class Level:
         # panel, so typing never has to shrink it half-way (checked by the
         # text-fit test).
         size = {1: 46, 2: 35}.get(lines, 23)
-        return obj("Question", None, [{"type": "Canvas", "sortingOrder": 1}], [
+        # The sentence the win dialog shows once the level is won travels with the level.
+        why = {"type": "LevelExplanation", "sentence": self.words["explain"]}
+        return obj("Question", None, [{"type": "Canvas", "sortingOrder": 1}, why], [
             obj("Text", [0, 246], [image("ui/question_panel.png"), text("", size),
                                    {"type": "TypeWriterEffect", "StringText": q}, SPEAK], size=[1180, 116],
                 children=[speaker_button(self.path + "/Question/Text")])])
@@ -542,8 +544,8 @@ def dialog_back(size=(520, 380)):
             obj("Panel", [0, 0], [image("ui/panel.png")], size=list(size))]
 
 
-def win_dialog(ui_text, explanations):
-    """The win dialog; `explanations` holds each level's "why it was right", in level order."""
+def win_dialog(ui_text):
+    """The win dialog; it shows the "why it was right" of the level on show."""
     win = "/WinCanvas/Win"
     row = win + "/Buttons"
     hide_row = call(row, "SceneObject.SetActive", False)  # one tap only: no double level advance
@@ -564,7 +566,7 @@ def win_dialog(ui_text, explanations):
                         obj("Lit", [0, 0], [image("ui/star_on.png")], size=[112, 112], active=False)])],
                 size=[120, 120]),
             # Why the answer was right: two short lines at most.
-            obj("Explain", [0, -18], [text("", 28), {"type": "WinExplanation", "lines": explanations}],
+            obj("Explain", [0, -18], [text("", 28), {"type": "WinExplanation", "levels": "/Levels"}],
                 size=[580, 84]),
             obj("Sparkles", [0, 76], [{"type": "starFxController", "ea": 3, "delay": 0.3,
                                       "starFX": [win + "/Sparkles/S1", win + "/Sparkles/S2",
@@ -661,7 +663,7 @@ def scene(layout, texts):
         obj("Voice", None, [{"type": "VoiceOver"}, {"type": "AudioSource"}]),
         hud(),
         particles,
-        win_dialog(ui_text, [by_id[i]["explain"] for i in ids]),
+        win_dialog(ui_text),
         dialogs(ui_text),
         obj("VFX", None, [{"type": "vfxController", "starFx0": ["templates/fx_stars.json"],
                            "bgFx": [None, "templates/fx_confetti.json"]}]),
