@@ -185,9 +185,9 @@ class SceneObject : public Object {
   bool surviving() const { return survive_; }
 
   // The template whose objects become this object's children the first time
-  // it is active in the hierarchy ("contents" in a scene file); empty when
-  // there is none or once it was built.
-  // Shared with the scene file's copy: a slot costs no text of its own.
+  // it is active in the hierarchy ("contents" in a scene file); none when
+  // there is none or once it was built. Shared with the parsed file, so an
+  // object waiting for its contents holds no text of its own.
   const std::shared_ptr<const std::string>& pending_contents() const { return contents_; }
   void set_pending_contents(std::shared_ptr<const std::string> file) {
     contents_ = std::move(file);
