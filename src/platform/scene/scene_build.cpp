@@ -93,10 +93,6 @@ struct Builder {
   }
 };
 
-}  // namespace
-
-namespace {
-
 // Creates `tops` (roots of the file, or the children of a contents root)
 // and loads every field.
 std::vector<SceneObject*> build_tops(Engine& engine, const Prototype& proto,

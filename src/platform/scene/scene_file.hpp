@@ -67,8 +67,8 @@ struct ProtoObject {
   Transform transform;
   std::uint32_t first_component = 0, component_count = 0;
   std::vector<ProtoObject> children;
-  std::shared_ptr<const std::string>
-      contents;  // a template built as the children when first active
+  // A template whose root's children become this object's when it is first active.
+  std::shared_ptr<const std::string> contents;
 };
 
 struct Prototype : Blueprint {
