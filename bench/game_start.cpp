@@ -1,7 +1,8 @@
 // Starting the game and loading the level scene, with the real assets.
 //
 // Goals: boot to the first frame of the first scene (consent) in at most
-// 30 ms, and the level scene with every level in at most 10 ms.
+// 30 ms, and the level scene in at most 10 ms (bench/level_load.cpp follows
+// the level scene's cost as the number of levels grows).
 //
 //   BM_BootToFirstFrame       app::boot() + the first step(), the device folder
 //                             kept from run to run (a player's second start)
@@ -16,7 +17,8 @@
 //                             cold (a fresh cache: headers read again)
 //   BM_LoadGameplay           load_scene_now of the parsed level scene over an
 //                             empty one; first_frame:1 adds the step that runs
-//                             the scripts' start()
+//                             the scripts' start(), which builds the first level
+//                             from its own file
 //
 // The process as a whole (loader, libraries, exit) is timed by
 // tools/bench/start_time.sh.

@@ -38,6 +38,7 @@ void register_level_scripts() {
   engine::register_class<LevelChange>("LevelChange");
   engine::register_class<MoveCameraVerticle>("MoveCameraVerticle");
   engine::register_class<AnimController>("AnimController");
+  engine::register_class<LevelExplanation>("LevelExplanation");
   engine::register_class<WinExplanation>("WinExplanation");
 }
 

@@ -7,23 +7,32 @@
 
 namespace game {
 
-void WinExplanation::describe(engine::ClassBuilder<WinExplanation>& c) {
-  c.field("lines", &WinExplanation::lines);
+void LevelExplanation::describe(engine::ClassBuilder<LevelExplanation>& c) {
+  c.field("sentence", &LevelExplanation::sentence);
 }
 
-std::string WinExplanation::shown(const std::vector<std::string>& lines, int level) {
-  if (level < 0 || level >= static_cast<int>(lines.size())) return {};
-  std::string text = lines[static_cast<size_t>(level)];
-  std::replace(text.begin(), text.end(), '/', '\n');
-  return text;
+void WinExplanation::describe(engine::ClassBuilder<WinExplanation>& c) {
+  c.field("levels", &WinExplanation::levels);
+}
+
+const LevelExplanation* WinExplanation::of_level(const engine::SceneObject* levels, int level) {
+  const engine::SceneObject* node = levels ? level::child_or_null(*levels, level) : nullptr;
+  const engine::SceneObject* question = node ? level::child_or_null(*node, 0) : nullptr;
+  return question ? question->get<LevelExplanation>() : nullptr;
+}
+
+std::string WinExplanation::shown(std::string sentence) {
+  std::replace(sentence.begin(), sentence.end(), '/', '\n');
+  return sentence;
 }
 
 void WinExplanation::on_enable() {
   const int level = AppController::levelNum;
-  if (level < 0 || level >= static_cast<int>(lines.size()))
+  const LevelExplanation* why = of_level(levels.get(), level);
+  if (!why)
     engine::log().write("WinExplanation on " + object().path() + ": no sentence for level " +
                         std::to_string(level + 1) + ", the dialog shows none");
-  level::need<engine::UiText>(object(), "Text").set_text(shown(lines, level));
+  level::need<engine::UiText>(object(), "Text").set_text(why ? shown(why->sentence) : "");
 }
 
 }  // namespace game

@@ -17,6 +17,7 @@
 #include "device/dialog_helpers.hpp"
 #include "level/dialog_check.hpp"
 #include "platform/api.hpp"
+#include "support/build_contents.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -67,8 +68,10 @@ TEST(Dialogs, EveryShippedDialogStopsTouchesReachingWhatLiesBeneath) {
     ASSERT_TRUE(e) << error;
     e->step();
     std::vector<engine::SceneObject*> dialogs;
-    for (auto* root : std::vector<engine::SceneObject*>(e->roots()))
+    for (auto* root : std::vector<engine::SceneObject*>(e->roots())) {
+      testsupport::build_all_contents(*root);  // every level's hint, not only the one on show
       collect_dialogs(*root, dialogs);
+    }
     for (engine::SceneObject* dialog : dialogs) {
       SCOPED_TRACE(dialog->path());
       // Open it as its scene would: it and every ancestor active.

@@ -30,6 +30,7 @@
 #include "platform/api.hpp"
 #include "platform/headless/driver.hpp"
 #include "state/app_state.hpp"
+#include "support/build_contents.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -381,18 +382,24 @@ TEST(LevelScene, EachLevelExplainsItsOwnAnswer) {
   ASSERT_TRUE(e);
   engine::SceneObject* why = e->find_path(kExplanation);
   ASSERT_NE(why, nullptr);
-  const auto& lines = why->require<game::WinExplanation>().lines;
-  ASSERT_EQ(static_cast<int>(lines.size()), level_count());
-  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size())
-      << "two levels give the same reason";
-  for (const std::string& l : lines) EXPECT_FALSE(l.empty());
-  EXPECT_EQ(game::WinExplanation::shown({"One,/two!"}, 0), "One,\ntwo!");
-  EXPECT_EQ(game::WinExplanation::shown({"One"}, 1), "");
-  EXPECT_EQ(game::WinExplanation::shown({"One"}, -1), "");
+  engine::SceneObject* levels = e->find_path("/Levels");
+  ASSERT_NE(levels, nullptr);
+  testsupport::build_all_contents(*levels);
+  std::set<std::string> sentences;
+  for (int i = 0; i < level_count(); ++i) {
+    const game::LevelExplanation* own = game::WinExplanation::of_level(levels, i);
+    ASSERT_NE(own, nullptr) << "level " << i + 1 << " has no sentence";
+    EXPECT_FALSE(own->sentence.empty()) << "level " << i + 1;
+    EXPECT_TRUE(sentences.insert(own->sentence).second) << "level " << i + 1 << " repeats a reason";
+  }
+  EXPECT_EQ(game::WinExplanation::of_level(levels, level_count()), nullptr);
+  EXPECT_EQ(game::WinExplanation::of_level(levels, -1), nullptr);
+  EXPECT_EQ(game::WinExplanation::shown("One,/two!"), "One,\ntwo!");
 
   game::AppController::levelNum = 6;  // level 7
   why->parent()->set_active(true);
-  EXPECT_EQ(why->require<engine::UiText>().text, game::WinExplanation::shown(lines, 6));
+  EXPECT_EQ(why->require<engine::UiText>().text,
+            game::WinExplanation::shown(game::WinExplanation::of_level(levels, 6)->sentence));
 }
 
 // What a child must touch, in every shipped scene: in the level scene the
@@ -420,6 +427,11 @@ TEST(ShippedScenes, EveryTargetIsBigEnoughForAFingerOnAPhone) {
     ASSERT_TRUE(e) << "boot failed: " << error;
     e->step();
     const bool level_scene = std::string(scene) == "gameplay";
+    if (level_scene) {  // every level, not only the one a player is shown
+      engine::SceneObject* levels = e->find_path("/Levels");
+      ASSERT_NE(levels, nullptr);
+      testsupport::build_all_contents(*levels);
+    }
     auto measure = [&](const engine::SceneObject& obj, float w, float h) {
       EXPECT_GE(w, kFingerPixels) << obj.path() << " is too narrow";
       EXPECT_GE(h, kFingerPixels) << obj.path() << " is too low";

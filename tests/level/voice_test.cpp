@@ -18,6 +18,7 @@
 #include "platform/api.hpp"
 #include "platform/headless/recording_audio.hpp"
 #include "state/app_state.hpp"
+#include "support/build_contents.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -141,6 +142,7 @@ TEST_F(Voice, TheQuestionWaitsWhileAnInterstitialCoversTheScreen) {
   std::string error;
   game = app::boot(o, error);
   ASSERT_TRUE(game) << error;
+  testsupport::build_all_contents(*game->find_path("/Levels/Level01"));  // built before shown
   const std::string question = VoiceOver::ClipFor(typed(kQuestion));
   engine::SceneObject& text = *game->find_path(kQuestion);
   text.set_active(false);  // shown again once the ad is up
@@ -257,6 +259,7 @@ TEST_F(Voice, TheQuitDialogSaysItsQuestionThenYesAndNo) {
 
 TEST_F(Voice, ADialogSaysTheTextsItShowsAndNoHiddenFace) {
   open_level1();
+  game->run_frames(2);  // the question is read first
   game::GamePlayManager::Instance->CloseVideoDialouge();
   game->run_frames(2);
   game->run_frames(6 * 60);

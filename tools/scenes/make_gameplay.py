@@ -3,9 +3,11 @@
 
 Inputs: tools/scenes/levels_layout.json (where the pieces stand, how each level
 is solved) and assets/text/levels.json (every word a player reads). Outputs:
-assets/scenes/gameplay.json and assets/levels/replay/level-NN.txt. Both outputs
-are committed, so the build needs no Python; run this again after editing
-either input:
+assets/scenes/gameplay.json (the HUD, the dialogs and one empty slot per level),
+assets/levels/level-NN.json (each level's objects, built into its slot when the
+level is shown) and assets/levels/replay/level-NN.txt. The outputs are
+committed, so the build needs no Python; run this again after editing either
+input:
 
     python3 tools/scenes/make_gameplay.py          # write the files
     python3 tools/scenes/make_gameplay.py --check  # fail if they are stale
@@ -28,7 +30,8 @@ ASSETS = ROOT / "assets"
 LAYOUT = ROOT / "tools" / "scenes" / "levels_layout.json"
 TEXTS = ASSETS / "text" / "levels.json"
 SCENE_OUT = ASSETS / "scenes" / "gameplay.json"
-REPLAY_DIR = ASSETS / "levels" / "replay"
+LEVEL_DIR = ASSETS / "levels"
+REPLAY_DIR = LEVEL_DIR / "replay"
 
 PX_PER_UNIT = 72.0  # canvas units (and screen pixels at 1280x720) per world unit
 SCREEN_W, SCREEN_H = 1280, 720
@@ -413,7 +416,9 @@ class Level:
         # After the question its answer words, each button lit as it is said.
         labelled = [a for a in self.words.get("answers", []) if "label" in a]
         options = ["%s/Answer/Buttons/A%d" % (self.path, i + 1) for i in range(len(labelled))]
-        return obj("Question", None, [{"type": "Canvas", "sortingOrder": 1}], [
+        # The sentence the win dialog shows once the level is won travels with the level.
+        why = {"type": "LevelExplanation", "sentence": self.words["explain"]}
+        return obj("Question", None, [{"type": "Canvas", "sortingOrder": 1}, why], [
             obj("Text", [0, 246], [image("ui/question_panel.png"), text("", size),
                                    {"type": "TypeWriterEffect", "StringText": q}, speak(options)], size=[1180, 116],
                 children=[speaker_button(self.path + "/Question/Text")])])
@@ -627,8 +632,8 @@ def dialog_back(size=(520, 380)):
             obj("Panel", [0, 0], [image("ui/panel.png")], size=list(size))]
 
 
-def win_dialog(ui_text, explanations):
-    """The win dialog; `explanations` holds each level's "why it was right", in level order."""
+def win_dialog(ui_text):
+    """The win dialog; it shows the "why it was right" of the level on show."""
     win = "/WinCanvas/Win"
     row = win + "/Buttons"
     hide_row = call(row, "SceneObject.SetActive", False)  # one tap only: no double level advance
@@ -652,7 +657,7 @@ def win_dialog(ui_text, explanations):
                 for i, (x, y, s) in enumerate([(-124, -8, 96), (0, 6, 112), (124, -8, 96)])],
                 size=[360, 120]),
             # Why the answer was right: two short lines at most.
-            obj("Explain", [0, -18], [text("", 28), {"type": "WinExplanation", "lines": explanations}],
+            obj("Explain", [0, -18], [text("", 28), {"type": "WinExplanation", "levels": "/Levels"}],
                 size=[580, 84]),
             obj("Sparkles", [0, 76], [{"type": "starFxController", "ea": 3, "delay": 0.3,
                                       "starFX": [win + "/Sparkles/S1", win + "/Sparkles/S2",
@@ -726,13 +731,14 @@ def scene(layout, texts):
     by_id = {l["id"]: l for l in texts["levels"]}
     ui_text = dict(layout["ui_text"])
     ui_text.update(texts.get("ui", {}))  # the words of the dialogs, once they move to levels.json
-    levels, replays = [], {}
+    slots, level_docs, replays = [], {}, {}
     ids = [l["id"] for l in layout["levels"]]
     if ids != list(range(1, len(ids) + 1)) or sorted(by_id) != ids:
         raise LayoutError("the layout and levels.json must both hold levels 1..N in order")
     for l in layout["levels"]:
         lv = Level(l, by_id[l["id"]])
-        levels.append(lv.build())
+        slots.append(obj(lv.node, None, active=False, contents=level_file(l["id"])))
+        level_docs[l["id"]] = level_doc(lv.build())
         replays[l["id"]] = lv.replay()
     particles = obj("Particles", [0, 0.5, -1], [
         {"type": "ParticleSystem", "playOnAwake": True, "looping": True, "rate": 40, "lifetime": 1.4,
@@ -747,14 +753,14 @@ def scene(layout, texts):
         # The levels come first: a wide level's own camera, tagged like the
         # main one, is then the first in scene order and wins.
         obj("Levels", None, [{"type": "LevelController", "right": SOUNDS["right"], "wrong": SOUNDS["wrong"]},
-                             {"type": "AudioSource"}], levels),
+                             {"type": "AudioSource"}], slots),
         obj("Main Camera", [0, 0, -10], [{"type": "Camera", "orthographicSize": 5,
                                           "backgroundColor": [0.55, 0.78, 0.95, 1]}], tag="MainCamera"),
         obj("GamePlayM", None, [{"type": "SoundInit", "SoundClip": SOUNDS["music"]}]),
         obj("Voice", None, [{"type": "VoiceOver"}, {"type": "AudioSource"}]),
         hud(ui_text),
         particles,
-        win_dialog(ui_text, [by_id[i]["explain"] for i in ids]),
+        win_dialog(ui_text),
         dialogs(ui_text),
         obj("VFX", None, [{"type": "vfxController", "starFx0": ["templates/fx_stars.json"],
                            "bgFx": [None, "templates/fx_confetti.json"]}]),
@@ -764,7 +770,22 @@ def scene(layout, texts):
     doc = {"comment": "Written by tools/scenes/make_gameplay.py from tools/scenes/levels_layout.json and "
                       "assets/text/levels.json; edit those and run it again.",
            "name": "gameplay", "shape": "landscape", "objects": roots}
-    return doc, replays
+    return doc, level_docs, replays
+
+
+def level_file(n):
+    """A level's objects, as the scene's slot names them (relative to assets/)."""
+    return "levels/level-%02d.json" % n
+
+
+def level_doc(node):
+    """The file of one level: its node with the scene's paths, built into the
+    slot of the same name when the level is shown (its own flag is the slot's)."""
+    node = dict(node)
+    node.pop("active", None)
+    return {"comment": "Written by tools/scenes/make_gameplay.py; the objects of one level of "
+                       "scenes/gameplay.json, built into its slot when the level is shown.",
+            "name": node["name"], "objects": [node]}
 
 
 def templates():
@@ -835,24 +856,34 @@ def main():
     try:
         layout = json.loads(LAYOUT.read_text(encoding="utf-8"))
         texts = json.loads(TEXTS.read_text(encoding="utf-8"))
-        doc, replays = scene(layout, texts)
+        doc, level_docs, replays = scene(layout, texts)
     except (LayoutError, KeyError, ValueError) as e:
         print("make_gameplay: %s" % e, file=sys.stderr)
         return 2
     outputs = {SCENE_OUT: dump(doc)}
     for rel, t in templates().items():
         outputs[ASSETS / rel] = dump(t)
+    for n, body in level_docs.items():
+        outputs[ASSETS / level_file(n)] = dump(body)
     for n, body in replays.items():
         outputs[REPLAY_DIR / ("level-%02d.txt" % n)] = body
     stale = [p for p, body in outputs.items() if not p.exists() or p.read_text(encoding="utf-8") != body]
+    # The files of levels no longer in the layout.
+    extra = sorted(p for p in list(LEVEL_DIR.glob("level-*.json")) + list(REPLAY_DIR.glob("level-*.txt"))
+                   if p not in outputs)
     if args.check:
         for p in stale:
             print("stale: %s" % p.relative_to(ROOT))
-        return 1 if stale else 0
+        for p in extra:
+            print("left over: %s" % p.relative_to(ROOT))
+        return 1 if stale or extra else 0
     for p in stale:
         p.parent.mkdir(parents=True, exist_ok=True)
         p.write_text(outputs[p], encoding="utf-8")
         print("wrote %s" % p.relative_to(ROOT))
+    for p in extra:
+        p.unlink()
+        print("removed %s" % p.relative_to(ROOT))
     return 0
 
 

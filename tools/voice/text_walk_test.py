@@ -81,13 +81,13 @@ class EveryTextIsSpoken(unittest.TestCase):
     def test_every_shipped_scene(self):
         missing = []
         for scene in sorted(vt.SCENES.glob("*.json")):
-            missing += unspoken(scene.name, json.loads(scene.read_text(encoding="utf-8")))
+            missing += unspoken(scene.name, vt.load_scene(scene))
         self.assertEqual(missing, [], "texts a child sees that are never spoken")
 
     def test_what_the_walk_counts_as_said_is_recorded(self):
         said = set()
         for scene in sorted(vt.SCENES.glob("*.json")):
-            unspoken(scene.name, json.loads(scene.read_text(encoding="utf-8")), said)
+            unspoken(scene.name, vt.load_scene(scene), said)
         recorded = vt.spoken_texts()
         self.assertEqual(sorted(t for t in said if t not in recorded), [])
         for word in PAINTED.values():

@@ -59,6 +59,24 @@ def stamp(text, settings):
     return hashlib.sha256(blob.encode("utf-8")).hexdigest()[:16]
 
 
+def load_scene(path):
+    """A shipped scene file as the game shows it: an object that names a file as its
+    "contents" (each level of the level scene, assets/levels/level-NN.json) holds that
+    file's objects as its children, as it does once shown."""
+    doc = json.loads(path.read_text(encoding="utf-8"))
+
+    def inline(o):
+        if "contents" in o:
+            part = json.loads((ASSETS / o["contents"]).read_text(encoding="utf-8"))
+            root = (part.get("objects") or [{}])[0]
+            o = dict(o, children=list(o.get("children", [])) + list(root.get("children", [])))
+        if o.get("children"):
+            o = dict(o, children=[inline(ch) for ch in o["children"]])
+        return o
+
+    return dict(doc, objects=[inline(o) for o in doc.get("objects", [])])
+
+
 def scene_objects(doc):
     """{path: object} of every object of a scene file, in scene order."""
     by_path = {}
@@ -87,7 +105,7 @@ def own_text(o):
 
 
 def _scene_lines(path, add):
-    by_path = scene_objects(json.loads(path.read_text(encoding="utf-8")))
+    by_path = scene_objects(load_scene(path))
 
     def subtree(o):
         t = own_text(o)

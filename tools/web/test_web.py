@@ -73,6 +73,10 @@ def play(browser, url):
     # game: close it so the touch checks below see the game.
     if wait_until(lambda: "showing=interstitial" in driver(page, "ads state"), 5):
         driver(page, "ads skip")
+    # Level 2 comes from its own file in the package, built into its slot as it is shown.
+    check("level 2 built from its own file",
+          wait_answer(page, "active /Levels/Level02/Question/Text", "true", 5) and
+          driver(page, "active /Levels/Level03/Question/Text") != "true")
 
     # The two-finger rule: a touch query holds for one finger, not for two at once.
     page.touch("touchStart", [(0, (300, 300))])

@@ -210,6 +210,11 @@ class Engine {
   // active in the hierarchy (tree order, parents first).
   void activate_new(SceneObject& root);
   void activate_new(std::span<SceneObject* const> roots);
+  // The children that `slot`'s contents file describes, built unattached
+  // with every field set (scene layer: scene_build.cpp). On a bad file none,
+  // with `err` set.
+  std::vector<SceneObject*> build_contents(const std::string& file, SceneObject& slot,
+                                           std::string& err);
   // The colliders of `o` and below may have moved (SceneObject::bounds_changed).
   void note_moved(SceneObject& o);
   void forget_moved(SceneObject& o);
@@ -260,6 +265,9 @@ class Engine {
   void propagate_active(SceneObject& o, bool parent_active);
   bool wake_components(SceneObject& o);
   void wake_tree(SceneObject& o);
+  // Builds `slot`'s pending contents under it, in the world but not yet
+  // active: the activation under way then wakes them as its own children.
+  void fill_contents(SceneObject& slot);
   void send_enable(Script& s);
   void send_disable(Script& s);
   // Disables, destroys and frees whole subtrees; one pass over the engine's

@@ -1,8 +1,11 @@
 // Activation: awake, enable and disable as objects and scripts switch on
 // and off, and the engine's per-kind component lists.
+#include <utility>
+
 #include "platform/core/audio_backend.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/engine_internal.hpp"
+#include "platform/core/log.hpp"
 
 namespace engine {
 
@@ -54,6 +57,7 @@ void Engine::propagate_active(SceneObject& o, bool parent_active) {
   o.active_in_hierarchy_ = now;
   const auto& comps = o.components_;
   if (now) {
+    if (o.contents_) fill_contents(o);
     if (!wake_components(o)) return;
   } else {
     for (size_t i = 0; i < comps.size(); ++i) {
@@ -102,17 +106,38 @@ void Engine::activate_new(SceneObject& root) {
 // see every object of the batch (later roots and the caller's own children).
 void Engine::activate_new(std::span<SceneObject* const> roots) {
   struct Preset {
-    static void run(SceneObject& o, bool parent_active) {
+    Engine& engine;
+    void run(SceneObject& o, bool parent_active) {
       o.in_scene_ = true;
       o.active_in_hierarchy_ = parent_active && o.active_self_;
+      if (o.active_in_hierarchy_ && o.contents_) engine.fill_contents(o);
       for (auto* c : o.children_) run(*c, o.active_in_hierarchy_);
     }
   };
   for (SceneObject* r : roots) {
-    Preset::run(*r, r->parent_ ? r->parent_->active_in_hierarchy_ : true);
+    Preset{*this}.run(*r, r->parent_ ? r->parent_->active_in_hierarchy_ : true);
     r->bounds_changed();  // its colliders go into the point query's grid
   }
   for (SceneObject* r : roots) wake_tree(*r);
+}
+
+void Engine::fill_contents(SceneObject& slot) {
+  const std::shared_ptr<const std::string> file = std::exchange(slot.contents_, nullptr);
+  std::string err;
+  const std::vector<SceneObject*> made = build_contents(*file, slot, err);
+  if (!err.empty()) log().write(slot.path() + ": contents not built: " + err);
+  struct InWorld {
+    static void mark(SceneObject& o) {
+      o.in_scene_ = true;
+      o.active_in_hierarchy_ = false;  // the activation going down wakes them
+      for (auto* c : o.children_) mark(*c);
+    }
+  };
+  for (SceneObject* c : made) {
+    c->set_parent(&slot);
+    InWorld::mark(*c);
+    c->bounds_changed();  // its colliders go into the point query's grid
+  }
 }
 
 // Parents first; a call that switched an object off (or on, which already

@@ -185,6 +185,15 @@ class SceneObject : public Object {
   bool destroyed() const { return destroy_pending_; }
   bool surviving() const { return survive_; }
 
+  // The template whose objects become this object's children the first time
+  // it is active in the hierarchy ("contents" in a scene file); none when
+  // there is none or once it was built. Shared with the parsed file, so an
+  // object waiting for its contents holds no text of its own.
+  const std::shared_ptr<const std::string>& pending_contents() const { return contents_; }
+  void set_pending_contents(std::shared_ptr<const std::string> file) {
+    contents_ = std::move(file);
+  }
+
  private:
   friend class Engine;
   void tell_engine_moved();
@@ -193,6 +202,7 @@ class SceneObject : public Object {
   Transform transform_;
   std::vector<SceneObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  std::shared_ptr<const std::string> contents_;
   bool active_self_ = true;
   bool active_in_hierarchy_ = false;  // set by the engine once the object is in a scene
   bool in_scene_ = false;

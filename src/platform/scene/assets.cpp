@@ -131,6 +131,13 @@ std::shared_ptr<const Prototype> Assets::load_template(const std::string& asset_
   return p;
 }
 
+std::shared_ptr<const Prototype> Assets::load_contents(const std::string& asset_path,
+                                                       const std::string& slot_path) {
+  const fs::path f = file(asset_path);
+  if (f.empty() || !fs::is_regular_file(f)) throw SceneError("template not found: " + asset_path);
+  return parse_contents(f, slot_path, *this);
+}
+
 // Engine's, defined here beside the asset cache it reads (core cannot see it).
 ClipRef Engine::find_clip(const std::string& asset_path) {
   const fs::path f = assets_->file(asset_path);

@@ -4,6 +4,7 @@
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/texture.hpp"
+#include "platform/scene/assets.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "platform/scene/scene_io.hpp"
 
@@ -15,13 +16,29 @@ using namespace scene_io;
 namespace {
 
 // Looks objects up among freshly built objects: used while building.
+// For a contents template (`slot` set), paths below the slot look among
+// the fresh objects (its children to be) and the others in the world.
 class BuildContext : public AssetLoadContext {
  public:
-  BuildContext(const std::vector<SceneObject*>& roots, Assets& assets)
-      : AssetLoadContext(assets), roots_(roots) {}
+  BuildContext(const std::vector<SceneObject*>& roots, Assets& assets, SceneObject* slot = nullptr)
+      : AssetLoadContext(assets), roots_(roots), slot_(slot) {
+    if (slot_) mount_ = slot_->path();
+  }
   bool validating() const override { return false; }
-  SceneObject* object(std::string_view path, const ClassInfo*, std::string& err) override {
-    SceneObject* o = path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
+  SceneObject* object(std::string_view path, const ClassInfo* comp, std::string& err) override {
+    SceneObject* o = nullptr;
+    if (!slot_) {
+      o = path.size() > 1 && path[0] == '/' ? find(roots_, path.substr(1)) : nullptr;
+    } else if (!path.starts_with(mount_) ||
+               (path.size() > mount_.size() && path[mount_.size()] != '/')) {
+      o = slot_->engine().find_path(path);
+      if (o && comp && comp->name != "SceneObject" && !carries(*o, *comp)) {
+        err = "object \"" + std::string(path) + "\" has no " + comp->name;
+        return nullptr;
+      }
+    } else {
+      o = path.size() == mount_.size() ? slot_ : find(roots_, path.substr(mount_.size() + 1));
+    }
     if (!o) err = "no object at path \"" + std::string(path) + "\"";
     return o;
   }
@@ -37,7 +54,15 @@ class BuildContext : public AssetLoadContext {
     }
     return nullptr;
   }
+  static bool carries(const SceneObject& o, const ClassInfo& comp) {
+    for (auto& c : o.components())
+      if (c->class_info() == &comp || (c->class_info() && c->class_info()->type == comp.type))
+        return true;
+    return false;
+  }
   const std::vector<SceneObject*>& roots_;
+  SceneObject* slot_;
+  std::string mount_;
 };
 
 struct Builder {
@@ -56,6 +81,7 @@ struct Builder {
     o->set_transform(po.transform);
     // Inactive objects keep their flag; the world activation pass reads it.
     if (!po.active) o->set_active(false);
+    if (po.contents) o->set_pending_contents(po.contents);
     if (parent) o->set_parent(parent);
     for (auto& pc : proto.components_of(po)) {
       Component* c = pc.cls->add(*o);
@@ -67,16 +93,17 @@ struct Builder {
   }
 };
 
-}  // namespace
-
-std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto,
-                                        const Settings* settings) {
+// Creates `tops` (roots of the file, or the children of a contents root)
+// and loads every field.
+std::vector<SceneObject*> build_tops(Engine& engine, const Prototype& proto,
+                                     const Settings* settings, const std::vector<ProtoObject>& tops,
+                                     SceneObject* slot) {
   Builder b{engine, proto, {}};
   b.pending.reserve(proto.object_count * 2);
   std::vector<SceneObject*> roots;
-  roots.reserve(proto.roots.size());
-  for (auto& r : proto.roots) roots.push_back(b.create(r, nullptr));
-  BuildContext ctx(roots, engine.assets());
+  roots.reserve(tops.size());
+  for (auto& r : tops) roots.push_back(b.create(r, nullptr));
+  BuildContext ctx(roots, engine.assets(), slot);
   // The file was validated: a load that fails here (none should) is logged
   // and leaves the field at its default.
   FieldJson json_of(proto);
@@ -111,6 +138,32 @@ std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto,
       col->set_offset({(0.5f - sp.pivot.x) * size.x, (0.5f - sp.pivot.y) * size.y});
   }
   return roots;
+}
+
+}  // namespace
+
+std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto,
+                                        const Settings* settings) {
+  return build_tops(engine, proto, settings, proto.roots, nullptr);
+}
+
+std::vector<SceneObject*> build_contents_of(Engine& engine, const Prototype& proto,
+                                            const Settings* settings, SceneObject& slot) {
+  if (proto.roots.empty()) return {};
+  return build_tops(engine, proto, settings, proto.roots.front().children, &slot);
+}
+
+// Engine's, defined here beside the loader (core cannot see it).
+std::vector<SceneObject*> Engine::build_contents(const std::string& file, SceneObject& slot,
+                                                 std::string& err) {
+  try {
+    const auto proto = assets_->load_contents(file, slot.path());
+    const auto* list = dynamic_cast<const BuildList*>(scene_catalog());
+    return build_contents_of(*this, *proto, list ? &list->settings : nullptr, slot);
+  } catch (const SceneError& e) {
+    err = e.what();
+    return {};
+  }
 }
 
 std::vector<SceneObject*> Prototype::build(Engine& engine) const {

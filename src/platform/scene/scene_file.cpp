@@ -200,6 +200,10 @@ class SceneReader : public json::ElementSink {
         out.first_component = static_cast<std::uint32_t>(proto_.components.size());
         out.component_count = v.count;
         for (const Node& cj : doc_->items(v)) proto_.components.push_back(component(cj, path));
+      } else if (k == "contents") {
+        if (v.kind != Kind::String || doc_->text(v).empty())
+          fail(file_, path, "\"contents\" must be a template path");
+        out.contents = std::make_shared<const std::string>(doc_->text(v));
       } else if (k == "children") {
         if (v.kind != Kind::Array) fail(file_, path, "\"children\" must be a list");
         out.children.resize(v.count);
@@ -212,6 +216,9 @@ class SceneReader : public json::ElementSink {
         fail(file_, path, "unknown key \"" + std::string(k) + "\"");
       }
     }
+    // The built contents are the children: the indices stay those of the file.
+    if (out.contents && !out.children.empty())
+      fail(file_, path, "an object with \"contents\" has no \"children\" of its own");
   }
 
  private:
@@ -370,9 +377,24 @@ void validate_object(const Prototype& proto, const ProtoObject& o, const std::st
   for (auto& ch : o.children) validate_object(proto, ch, path, ctx, json_of);
 }
 
+// The root of a contents template stands for the object it fills.
+void check_contents_root(const Prototype& p, const std::string& mount) {
+  const std::string slot = mount.substr(mount.rfind('/') + 1);
+  if (p.roots.size() != 1)
+    fail(p.file, "",
+         "a template holds exactly one root object, found " + std::to_string(p.roots.size()));
+  const ProtoObject& root = p.roots.front();
+  if (root.name != slot)
+    fail(p.file, "",
+         "the root \"" + root.name + "\" fills \"" + mount + "\": it must be named \"" + slot +
+             "\"");
+  if (root.component_count != 0 || root.contents)
+    fail(p.file, "/" + root.name, "the root of contents gives its children only (no components)");
+}
+
 // Reads and checks a scene or template; `text` is only borrowed.
 std::shared_ptr<Prototype> parse_text(std::string_view text, const std::string& file,
-                                      Assets& assets) {
+                                      Assets& assets, const std::string& mount = {}) {
   auto p = std::make_shared<Prototype>();
   p->file = file;
   SceneReader reader(file, *p);
@@ -411,9 +433,11 @@ std::shared_ptr<Prototype> parse_text(std::string_view text, const std::string& 
     }
   }
   if (p->name.empty()) p->name = fs::path(file).stem().string();
-  ProtoContext ctx(p.get(), assets);
+  if (!mount.empty()) check_contents_root(*p, mount);
+  ProtoContext ctx(p.get(), assets, mount);
   FieldJson json_of(*p);
-  for (auto& r : p->roots) validate_object(*p, r, "", ctx, json_of);
+  const std::string at = mount.substr(0, mount.rfind('/'));  // the paths are the scene's
+  for (auto& r : p->roots) validate_object(*p, r, at, ctx, json_of);
   return p;
 }
 
@@ -422,6 +446,11 @@ std::shared_ptr<Prototype> parse_text(std::string_view text, const std::string& 
 std::shared_ptr<Prototype> parse_scene(const fs::path& file, Assets& assets) {
   const std::string label = file.string();
   return parse_text(read_text(file), label, assets);
+}
+
+std::shared_ptr<Prototype> parse_contents(const fs::path& file, const std::string& slot_path,
+                                          Assets& assets) {
+  return parse_text(read_text(file), file.string(), assets, slot_path);
 }
 
 std::shared_ptr<Prototype> parse_scene_text(const std::string& text, const std::string& label,

@@ -67,6 +67,8 @@ struct ProtoObject {
   Transform transform;
   std::uint32_t first_component = 0, component_count = 0;
   std::vector<ProtoObject> children;
+  // A template whose root's children become this object's when it is first active.
+  std::shared_ptr<const std::string> contents;
 };
 
 struct Prototype : Blueprint {
@@ -136,6 +138,12 @@ struct BuildList : SceneCatalog {
 // Parses and validates a scene or template. Throws SceneError naming the
 // file, the object path and the field.
 std::shared_ptr<Prototype> parse_scene(const std::filesystem::path& file, Assets& assets);
+// Parses and validates the contents template of the object at `slot_path`
+// (docs/scene_format.md): one root, named as that object, without
+// components; its paths are the scene's. Paths below the slot are checked
+// here, the others when it is built.
+std::shared_ptr<Prototype> parse_contents(const std::filesystem::path& file,
+                                          const std::string& slot_path, Assets& assets);
 std::shared_ptr<Prototype> parse_scene_text(const std::string& text, const std::string& file_label,
                                             Assets& assets);
 // The build list: {"scenes": [...files...], "sortingLayers": [...]}.
@@ -149,5 +157,9 @@ Settings parse_settings_text(const std::string& text, const std::string& file_la
 // every field set. Roots are returned unattached.
 std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto,
                                         const Settings* settings);
+// Creates the children of a contents template's root for `slot`: paths
+// below the slot resolve among them, the others in the world.
+std::vector<SceneObject*> build_contents_of(Engine& engine, const Prototype& proto,
+                                            const Settings* settings, SceneObject& slot);
 
 }  // namespace engine

@@ -55,11 +55,23 @@ class FieldJson {
 // used while validating.
 class ProtoContext : public AssetLoadContext {
  public:
-  ProtoContext(const Prototype* proto, Assets& assets) : AssetLoadContext(assets), proto_(proto) {}
+  // `mount`: for a contents template, the path of the object it fills;
+  // paths elsewhere in the scene are left to the build.
+  ProtoContext(const Prototype* proto, Assets& assets, std::string mount = {})
+      : AssetLoadContext(assets), proto_(proto), mount_(std::move(mount)) {}
   bool validating() const override { return true; }
   SceneObject* object(std::string_view path, const ClassInfo* comp, std::string& err) override {
-    const ProtoObject* o =
-        proto_ && path.size() > 1 && path[0] == '/' ? find(proto_->roots, path.substr(1)) : nullptr;
+    const ProtoObject* o = nullptr;
+    if (!mount_.empty()) {
+      if (!path.starts_with(mount_) || (path.size() > mount_.size() && path[mount_.size()] != '/'))
+        return nullptr;  // outside the slot: checked when built
+      o = proto_->roots.empty() ? nullptr
+          : path.size() == mount_.size()
+              ? &proto_->roots.front()
+              : find(proto_->roots.front().children, path.substr(mount_.size() + 1));
+    } else if (proto_ && path.size() > 1 && path[0] == '/') {
+      o = find(proto_->roots, path.substr(1));
+    }
     if (!o) {
       err = "no object at path \"" + std::string(path) + "\"";
       return nullptr;
@@ -87,6 +99,7 @@ class ProtoContext : public AssetLoadContext {
     return nullptr;
   }
   const Prototype* proto_;
+  std::string mount_;
 };
 
 }  // namespace engine::scene_io
