@@ -17,6 +17,7 @@
 #include "promotion/promo_world.hpp"
 #include "promotion/rate_us.hpp"
 #include "state/app_state.hpp"
+#include "support/service_modes.hpp"
 
 namespace {
 
@@ -56,6 +57,7 @@ class MoreGames : public ::testing::Test {
     cfg.assets_root = PR_SOURCE_ASSETS_DIR;
     cfg.device_root = root_;
     engine_ = app::make_engine(cfg);
+    engine_->services().configure(testsupport::without_child_guards());
     engine_->screen().orientation = o;
     // The ad manager comes from an earlier scene, as in the game.
     const json boot = {{"name", "boot"},

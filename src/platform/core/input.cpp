@@ -10,10 +10,25 @@ Touch Input::touch(int index) const {
 void Input::set_finger(int id, TouchPhase phase, Vec2 pos) {
   if (id < 0 || id >= kMaxTouches) return;
   Finger& f = fingers_[static_cast<size_t>(id)];
+  bool& guarded = guarded_[static_cast<size_t>(id)];
+  const bool lifted = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+  if (guarded) {
+    if (lifted) guarded = false;
+    return;
+  }
+  if (!finger_down(id) && !lifted && guard_ && guard_->take_press(pos)) {
+    guarded = true;
+    return;
+  }
   f.present = true;
   f.reported = true;
   f.phase = phase;
   f.pos = pos;
+}
+
+void Input::press_key(Key k) {
+  if (k == Key::Back && guard_ && guard_->take_back_key()) return;
+  keys_next_[static_cast<int>(k)] = true;
 }
 
 bool Input::finger_down(int id) const {

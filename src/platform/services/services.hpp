@@ -3,10 +3,12 @@
 // (docs/services.md). Scripts reach them through engine::world().services().
 #include <memory>
 
+#include "platform/core/service_settings.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/device.hpp"
 #include "platform/services/event_queue.hpp"
 #include "platform/services/gallery.hpp"
+#include "platform/services/gate.hpp"
 #include "platform/services/java.hpp"
 #include "platform/services/leaderboard.hpp"
 #include "platform/services/notices.hpp"
@@ -34,10 +36,16 @@ class Services {
   UrlOpener& urls() { return *urls_; }
   Gallery& gallery() { return *gallery_; }
   Notices& notices() { return notices_; }
+  GrownUpsGate& gate() { return gate_; }
   const SoundPoolState& sound_pool() const { return sound_pool_; }
 
-  // Opens a store page or web address (see UrlOpener); false when refused.
-  bool open_url(std::string_view url) { return urls_->open_url(url); }
+  // Opens a store page or web address (see UrlOpener) once the grown-ups'
+  // gate is passed (at once when the gate is off); false when refused. True
+  // means asked: a cancelled or failed gate opens nothing.
+  bool open_url(std::string_view url);
+
+  // The deployment's settings of the gate and of the ad network's cap.
+  void configure(const ServiceSettings& settings);
 
   // A note for the player over the game, and the camera's flash (Notices),
   // at the engine's unscaled time now.
@@ -64,6 +72,7 @@ class Services {
   std::unique_ptr<Gallery> gallery_;
   SoundPoolState sound_pool_;
   Notices notices_;
+  GrownUpsGate gate_;
 };
 
 // A process-wide shorthand for scripts: engine::world().services().open_url(url).
