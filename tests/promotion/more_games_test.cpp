@@ -292,3 +292,25 @@ TEST_F(MoreGames, RateButtonsOpenTheGamesStorePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the grown-ups' gate as shipped: a tile opens its page only once the
+// gate is answered; a cancelled gate opens nothing.
+TEST_F(MoreGames, ATileOpensItsPageOnlyPastTheGrownUpsGate) {
+  set_catalogue({"com.qelt.a", "com.qelt.b"}, 2);
+  start({panel(3, 3)});
+  engine_->services().configure(engine::ServiceSettings{});
+  engine::GrownUpsGate& gate = engine_->services().gate();
+  at("/Panel/Land/Grid/Tile0").require<game::MoreGameShowTime>().MoreGameClicked();
+  EXPECT_TRUE(gate.showing());
+  EXPECT_TRUE(engine_->services().urls().opened().empty());
+  gate.cancel();
+  EXPECT_TRUE(engine_->services().urls().opened().empty());
+  at("/Panel/Land/Grid/Tile1").require<game::MoreGameShowTime>().MoreGameClicked();
+  gate.solve();
+  EXPECT_EQ(engine_->services().urls().opened(),
+            (std::vector<std::string>{"market://details?id=com.qelt.b"}));
+}
+
+}  // namespace
