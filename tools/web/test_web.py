@@ -17,6 +17,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 import checks_fetch  # noqa: E402
+import checks_gate  # noqa: E402
 import checks_input  # noqa: E402
 import checks_storage  # noqa: E402
 import checks_transcripts  # noqa: E402
@@ -142,7 +143,8 @@ def main(site):
                   "input": lambda: checks_input.run(browser, url),
                   "storage": lambda: checks_storage.run(browser, url),
                   "fetch": lambda: checks_fetch.run(browser, url),
-                  "transcripts": lambda: checks_transcripts.run(browser, url)}
+                  "transcripts": lambda: checks_transcripts.run(browser, url),
+                  "gate": lambda: checks_gate.run(browser, url)}
         chosen = os.environ.get("PR_WEB_CHECKS", "").split() or list(groups)
         for name in chosen:
             groups[name]()
