@@ -9,45 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app/boot.hpp"
-#include "platform/api.hpp"
-#include "platform/headless/driver.hpp"
+#include "game/menu_driver.hpp"
 #include "platform/services/gate.hpp"
-#include "support/temp_dir.hpp"
 
 namespace {
 
 constexpr const char* kRatePage = "market://details?id=com.qelt.pocketriddles";
 
-class GateOnTheMenu : public ::testing::Test {
+class GateOnTheMenu : public menutest::MenuDriver {
  protected:
-  void SetUp() override {
-    engine::Registry::instance().reset_statics();
-    engine::log().clear();
-    app::Options o;
-    o.device_root = phone.path();
-    o.width = 844;
-    o.height = 390;
-    o.size_given = true;
-    o.scene = "01 Meniu";  // the shipped settings: the gate is on
-    std::string error;
-    game = app::boot(o, error);
-    ASSERT_TRUE(game) << error;
-    driver = std::make_unique<engine::Driver>(*game, replies);
-    ask("frames 5");
-  }
-  void TearDown() override {
-    driver.reset();
-    game.reset();
-  }
-  // One driver line; its answer (empty for a command that prints nothing).
-  std::string ask(const std::string& line) {
-    replies.str("");
-    driver->execute(line);
-    std::string r = replies.str();
-    while (!r.empty() && r.back() == '\n') r.pop_back();
-    return r;
-  }
+  void SetUp() override { launch(844, 390); }
   // What is active in the scene, object by object: the scene "as it was".
   std::vector<std::string> active_objects() {
     std::vector<std::string> out;
@@ -81,11 +52,6 @@ class GateOnTheMenu : public ::testing::Test {
       if (c != '(' && c != ')' && c != ',') out += c;
     return out;
   }
-
-  testsupport::TempDir phone;
-  std::unique_ptr<engine::Engine> game;
-  std::ostringstream replies;
-  std::unique_ptr<engine::Driver> driver;
 };
 
 TEST_F(GateOnTheMenu, RateOpensNothingUntilAGrownUpAnswersByTouch) {

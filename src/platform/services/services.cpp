@@ -39,7 +39,27 @@ Services::Services(fs::path device_root, std::string package, fs::path assets_ro
   if (Engine* e = Engine::current_or_null()) {
     device_->apply_screen(e->screen());
     e->input().set_guard(&gate_);
+    engine::set_audio_mix(*e, stored_mix());
   }
+}
+
+AudioMix Services::stored_mix() const {
+  AudioMix m;
+  for (size_t k = 0; k < kMixKeys.size(); ++k) {
+    const float v = prefs_->get_float(kMixKeys[k], 1.0f);
+    m.level[k] = v >= 0 && v <= 1 ? v : 1.0f;  // a stray value (or NaN) is full volume
+  }
+  m.voice_on = prefs_->get_int(kVoiceOnKey, 1) != 0;
+  return m;
+}
+
+void Services::set_audio_mix(const AudioMix& mix) {
+  if (Engine* e = Engine::current_or_null()) engine::set_audio_mix(*e, mix);
+  for (size_t k = 0; k < kMixKeys.size(); ++k)
+    if (prefs_->get_float(kMixKeys[k], -1) != mix.level[k])
+      prefs_->set_float(kMixKeys[k], std::clamp(mix.level[k], 0.0f, 1.0f));
+  if (prefs_->get_int(kVoiceOnKey, 1) != (mix.voice_on ? 1 : 0))
+    prefs_->set_int(kVoiceOnKey, mix.voice_on ? 1 : 0);
 }
 
 void Services::configure(const ServiceSettings& s) {

@@ -1,6 +1,7 @@
 #pragma once
 // The device and network services the scripts call, owned by the engine
 // (docs/services.md). Scripts reach them through engine::world().services().
+#include <array>
 #include <memory>
 
 #include "platform/core/service_settings.hpp"
@@ -44,6 +45,14 @@ class Services {
   // means asked: a cancelled or failed gate opens nothing.
   bool open_url(std::string_view url);
 
+  // The grown-up's volumes (core/audio_mix.hpp), kept in the preference
+  // store under kMixKeys so that they survive a restart: applied to what
+  // plays at once, and saved.
+  void set_audio_mix(const AudioMix& mix);
+  static constexpr std::array<const char*, 3> kMixKeys = {"volumeMusic", "volumeVoice",
+                                                          "volumeEffects"};
+  static constexpr const char* kVoiceOnKey = "voiceOn";  // 0: the voice is off
+
   // The deployment's settings of the gate and of the ad network's cap.
   void configure(const ServiceSettings& settings);
 
@@ -58,6 +67,7 @@ class Services {
 
  private:
   void define_java_classes();
+  AudioMix stored_mix() const;
 
   std::unique_ptr<Sandbox> sandbox_;
   std::unique_ptr<PrefStore> prefs_;
