@@ -3,6 +3,7 @@
 // gate is answered; a wrong or cancelled gate leaves the menu as it was.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -94,6 +95,15 @@ TEST_F(GateOnTheMenu, WrongOrCancelledOpensNothingAndTheMenuIsAsItWas) {
     EXPECT_EQ(ask("scene"), "01 Meniu") << end;
     EXPECT_EQ(active_objects(), before) << end;
   }
+}
+
+TEST_F(GateOnTheMenu, ADeploymentNotMeantForChildrenTurnsItOff) {
+  settings = phone.path() / "grown-ups.json";
+  std::ofstream(*settings) << R"({"GrownUpsGate.enabled": false})";
+  launch(844, 390);
+  ask("tap-object /Canvas/Rate");
+  EXPECT_EQ(ask("gate state"), "showing=false enabled=false");
+  EXPECT_EQ(ask("device urls"), std::string("[\"") + kRatePage + "\"]");
 }
 
 TEST_F(GateOnTheMenu, TheDriverSaysWhenThereIsNoGate) {

@@ -4,7 +4,9 @@
 // deployment settings hold: the grown-ups' gate is on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -33,6 +35,7 @@ class MenuDriver : public ::testing::Test {
     o.height = height;
     o.size_given = true;
     o.scene = "01 Meniu";
+    if (settings) o.settings = *settings;
     std::string error;
     game = app::boot(o, error);
     ASSERT_TRUE(game) << error;
@@ -49,6 +52,7 @@ class MenuDriver : public ::testing::Test {
   }
 
   testsupport::TempDir phone;
+  std::optional<std::filesystem::path> settings;  // instead of the shipped deployment.json
   std::unique_ptr<engine::Engine> game;
   std::ostringstream replies;
   std::unique_ptr<engine::Driver> driver;
