@@ -97,6 +97,29 @@ TEST_F(GateOnTheMenu, WrongOrCancelledOpensNothingAndTheMenuIsAsItWas) {
   }
 }
 
+TEST_F(GateOnTheMenu, TheAdsClickThroughLeavesOnlyPastTheGate) {
+  auto& ads = game->services().ads();
+  ads.set_interstitial_cap({});  // this test's ad goes up at once
+  auto inter = ads.create_interstitial("stand-in");
+  int left = 0;
+  inter->OnAdLeavingApplication = [&left] { ++left; };
+  inter->load(engine::AdRequest().set_child_directed(true));
+  ask("advance 2");
+  inter->show();
+  ask("frames 2");
+  ask("ads click");
+  ask("frames 2");
+  EXPECT_EQ(left, 0);
+  ask("gate cancel");
+  ask("frames 2");
+  EXPECT_EQ(left, 0) << "a cancelled gate leaves nothing";
+  EXPECT_NE(ask("ads state").find("showing=interstitial"), std::string::npos) << "still up";
+  ask("ads click");
+  ask("gate solve");
+  ask("frames 2");
+  EXPECT_EQ(left, 1);
+}
+
 TEST_F(GateOnTheMenu, ADeploymentNotMeantForChildrenTurnsItOff) {
   settings = phone.path() / "grown-ups.json";
   std::ofstream(*settings) << R"({"GrownUpsGate.enabled": false})";
