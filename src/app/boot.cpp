@@ -123,6 +123,7 @@ std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
       list->settings = engine::load_settings(settings, e->assets());
     }
     e->set_build_list(list);
+    e->services().configure(list->settings.services);
     if (opts.scene) {
       const int index = list->index_of(*opts.scene);
       if (index >= 0) {

@@ -366,6 +366,8 @@ int run_demo(const Options& given, std::ostream& out) {
     return 1;
   }
   out << "demo: won " << won << " of " << levels << " levels" << std::endl;
+  out << "demo: " << engine->services().ads().interstitials_shown() << " interstitials shown"
+      << std::endl;
   engine->step();  // deliver what the last frame queued before the log file closes
   engine::log().set_sink({});
   return won == levels ? 0 : 1;

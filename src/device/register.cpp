@@ -1,6 +1,7 @@
 #include "device/click_camera.hpp"
 #include "device/device_scripts.hpp"
 #include "device/dialog_helpers.hpp"
+#include "device/grown_ups_corner.hpp"
 #include "device/leaderboard.hpp"
 #include "device/sound_settings.hpp"
 
@@ -21,6 +22,9 @@ void register_device_scripts() {
   engine::register_class<PSActivate>("PSActivate");
   engine::register_class<ShowLeaderBoard>("ShowLeaderBoard");
   engine::register_class<SoundPoolInit>("SoundPoolInit");
+  engine::register_class<GrownUpsIcon>("GrownUpsIcon");
+  engine::register_class<GrownUpsCorner>("GrownUpsCorner");
+  engine::register_class<VolumeSlider>("VolumeSlider");
 }
 
 }  // namespace game

@@ -61,7 +61,10 @@ inline std::string level_name(int index) { return std::to_string(index + 1); }
 // unsolved, under "Stars" and the level's name: "Stars1", "Stars2", ...
 // `key` (from stars_name) must outlive the IntPref.
 inline constexpr int kMostStars = 3;
-inline std::string stars_name(std::string_view level) { return "Stars" + std::string(level); }
+inline constexpr std::string_view kStarsPrefix = "Stars";
+inline std::string stars_name(std::string_view level) {
+  return std::string(kStarsPrefix) + std::string(level);
+}
 inline IntPref stars(std::string_view key) { return IntPref{key}; }
 
 // Start-up and consent.

@@ -19,6 +19,7 @@
 #include "platform/headless/recording_audio.hpp"
 #include "state/app_state.hpp"
 #include "support/build_contents.hpp"
+#include "support/service_modes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -142,6 +143,7 @@ TEST_F(Voice, TheQuestionWaitsWhileAnInterstitialCoversTheScreen) {
   std::string error;
   game = app::boot(o, error);
   ASSERT_TRUE(game) << error;
+  game->services().configure(testsupport::without_child_guards());  // an ad at once
   testsupport::build_all_contents(*game->find_path("/Levels/Level01"));  // built before shown
   const std::string question = VoiceOver::ClipFor(typed(kQuestion));
   engine::SceneObject& text = *game->find_path(kQuestion);

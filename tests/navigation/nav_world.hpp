@@ -11,6 +11,7 @@
 #include "app/boot.hpp"
 #include "platform/api.hpp"
 #include "platform/scene/scene_file.hpp"
+#include "support/service_modes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace navtest {
@@ -48,6 +49,7 @@ class World : public ::testing::Test {
     std::string error;
     game = app::boot(o, error);
     if (!game) throw std::runtime_error("boot failed: " + error);
+    if (!child_guards) game->services().configure(testsupport::without_child_guards());
     return *game;
   }
 
@@ -79,6 +81,9 @@ class World : public ::testing::Test {
 
   std::unique_ptr<TempDir> phone_dir_ = std::make_unique<TempDir>();
   std::optional<fs::path> settings;
+  // The grown-ups' gate and the ad cap as deployed (the settings file's, else
+  // the children's defaults); false: the scripts' behaviour without them.
+  bool child_guards = false;
   std::unique_ptr<engine::Engine> game;
 };
 

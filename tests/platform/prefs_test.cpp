@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -719,6 +720,40 @@ TEST_F(PrefStoreTest, LinksAndStrayCompanionsAreRefusedWithoutMovingTheStore) {
       EXPECT_TRUE(fs::is_directory(replaced / "inside"));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Removing keys: gone from reads and from the file in one commit; a disk
+// that refuses the commit keeps every one of them, in memory and on disk.
+TEST_F(PrefStoreTest, RemovedKeysAreGoneTogetherOrNotAtAll) {
+  FaultVfs::install();
+  {
+    PrefStore s(db_, {.vfs = "prefs-fault"});
+    for (const char* k : {"coins", "hints", "1", "2", "music"}) s.set_int(k, 1);
+    std::vector<std::string> keys = s.keys();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"1", "2", "coins", "hints", "music"}));
+    new_log_lines();
+    FaultVfs::arm(1, 1000);
+    EXPECT_FALSE(s.remove({"coins", "hints", "2"}));
+    FaultVfs::heal();
+    const auto lines = new_log_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("removing 3 keys"), std::string::npos) << lines[0];
+    EXPECT_EQ(raw_sql(db_, "SELECT count(*) FROM prefs"), "5");
+    EXPECT_TRUE(s.has_key("coins"));
+    EXPECT_TRUE(s.remove({"coins", "hints", "2", "absent"}));
+    EXPECT_FALSE(s.has_key("coins"));
+    EXPECT_TRUE(s.has_key("music"));
+  }
+  PrefStore reopened(db_);
+  EXPECT_EQ(reopened.keys().size(), 2u);
+  EXPECT_FALSE(reopened.has_key("hints"));
+  EXPECT_EQ(reopened.get_int("1"), 1);
+  EXPECT_EQ(raw_sql(db_, "PRAGMA integrity_check"), "ok");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/services/services.hpp"
+#include "support/service_modes.hpp"
 
 namespace servicestest {
 
@@ -40,8 +41,10 @@ inline std::string read_file(const fs::path& p) {
 class World {
  public:
   // `device_json`: the file's text, or nothing for no file.
-  explicit World(std::optional<std::string> device_json = std::nullopt)
-      : base_(make_temp_dir("services")) {
+  // `child_guards`: the grown-ups' gate and the ad cap at their children's
+  // defaults; otherwise off, as the scripts were written.
+  explicit World(std::optional<std::string> device_json = std::nullopt, bool child_guards = false)
+      : base_(make_temp_dir("services")), child_guards_(child_guards) {
     fs::create_directories(assets());
     if (device_json) write_file(device_root() / "device.json", *device_json);
     start();
@@ -82,8 +85,10 @@ class World {
     cfg.assets_root = assets();
     cfg.device_root = device_root();
     engine_ = app::make_engine(cfg);
+    if (!child_guards_) engine_->services().configure(testsupport::without_child_guards());
   }
   fs::path base_;
+  bool child_guards_ = false;
   std::unique_ptr<engine::Engine> engine_;
 };
 

@@ -242,3 +242,21 @@ TEST(CustomInterstitial, PutOffLogsFalseWritesTheTwoDebugLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CustomInterstitial, ATapOpensThePageOnlyPastTheGrownUpsGate) {
+  PromoWorld w;
+  w.serve_all({}, kGames);
+  w.start(w.url("root.plist"));
+  ASSERT_TRUE(w.run_chain());
+  w.engine().services().configure(engine::ServiceSettings{});
+  w.display().ShowInterstitial();
+  w.display().ClickInterstitial();
+  EXPECT_TRUE(w.opened_urls().empty());
+  ASSERT_TRUE(w.engine().services().gate().showing());
+  w.engine().services().gate().solve();
+  EXPECT_EQ(w.opened_urls(), (std::vector<std::string>{"market://details?id=com.qelt.a"}));
+}
+
+}  // namespace

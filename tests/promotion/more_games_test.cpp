@@ -17,6 +17,7 @@
 #include "promotion/promo_world.hpp"
 #include "promotion/rate_us.hpp"
 #include "state/app_state.hpp"
+#include "support/service_modes.hpp"
 
 namespace {
 
@@ -56,6 +57,7 @@ class MoreGames : public ::testing::Test {
     cfg.assets_root = PR_SOURCE_ASSETS_DIR;
     cfg.device_root = root_;
     engine_ = app::make_engine(cfg);
+    engine_->services().configure(testsupport::without_child_guards());
     engine_->screen().orientation = o;
     // The ad manager comes from an earlier scene, as in the game.
     const json boot = {{"name", "boot"},
@@ -287,6 +289,28 @@ TEST_F(MoreGames, RateButtonsOpenTheGamesStorePage) {
   EXPECT_EQ(engine_->services().urls().opened(),
             (std::vector<std::string>{"market://details?id=com.qelt.pocketriddles",
                                       "market://details?id="}));
+}
+
+}  // namespace
+
+namespace {
+
+// With the grown-ups' gate as shipped: a tile opens its page only once the
+// gate is answered; a cancelled gate opens nothing.
+TEST_F(MoreGames, ATileOpensItsPageOnlyPastTheGrownUpsGate) {
+  set_catalogue({"com.qelt.a", "com.qelt.b"}, 2);
+  start({panel(3, 3)});
+  engine_->services().configure(engine::ServiceSettings{});
+  engine::GrownUpsGate& gate = engine_->services().gate();
+  at("/Panel/Land/Grid/Tile0").require<game::MoreGameShowTime>().MoreGameClicked();
+  EXPECT_TRUE(gate.showing());
+  EXPECT_TRUE(engine_->services().urls().opened().empty());
+  gate.cancel();
+  EXPECT_TRUE(engine_->services().urls().opened().empty());
+  at("/Panel/Land/Grid/Tile1").require<game::MoreGameShowTime>().MoreGameClicked();
+  gate.solve();
+  EXPECT_EQ(engine_->services().urls().opened(),
+            (std::vector<std::string>{"market://details?id=com.qelt.b"}));
 }
 
 }  // namespace

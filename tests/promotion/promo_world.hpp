@@ -25,6 +25,7 @@
 #include "promotion/get_splash_link.hpp"
 #include "support/http_server.hpp"
 #include "support/image_fixtures.hpp"
+#include "support/service_modes.hpp"
 
 namespace promotest {
 
@@ -167,6 +168,7 @@ class PromoWorld {
     cfg.assets_root = PR_SOURCE_ASSETS_DIR;
     cfg.device_root = root_;
     engine_ = app::make_engine(cfg);
+    engine_->services().configure(testsupport::without_child_guards());
     engine_->screen().orientation = orientation;
     for (const auto& [k, v] : int_prefs) engine::prefs().set_int(k, v);
     const nlohmann::json scene = {

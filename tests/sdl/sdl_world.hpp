@@ -24,6 +24,7 @@
 #include "platform/scene/assets.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "platform/sdl/software_frame.hpp"
+#include "support/service_modes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace sdltest {
@@ -105,6 +106,7 @@ class SdlWorld : public ::testing::Test {
     cfg.assets_root = root / "assets";
     cfg.device_root = root / "device";
     e = app::make_engine(cfg);
+    e->services().configure(testsupport::without_child_guards());
   }
 
   void TearDown() override {

@@ -14,6 +14,7 @@
 #include "platform/sdl/ad_overlay.hpp"
 #include "platform/sdl/desktop.hpp"
 #include "platform/sdl/mixer_audio.hpp"
+#include "platform/services/gate.hpp"
 #include "platform/services/services.hpp"
 #include "sdl/sdl_world.hpp"
 
@@ -321,6 +322,38 @@ TEST_F(WindowTest, FullScreenAdTakesThePressAndItsCloseControlClosesIt) {
       engine::ad_overlay_layout(e->screen().width, e->screen().height);
   click(window_at({l.close.x + l.close.w / 2, l.close.y + l.close.h / 2}));
   EXPECT_EQ(ads.overlay().full, engine::AdOverlay::Full::None);
+  click(target());
+  EXPECT_EQ(WindowProbe::presses, 1);
+}
+
+// The grown-ups' gate in the window: it takes the mouse before the game and
+// before the ad under it, the keyboard types on its pad, Esc cancels it.
+TEST_F(WindowTest, TheGateTakesTheMouseAndTheKeyboard) {
+  engine::Services& s = e->services();
+  s.configure(engine::ServiceSettings{});
+  frames(2);
+  s.open_url("https://maker.example/");
+  ASSERT_TRUE(s.gate().showing());
+  click(target());
+  EXPECT_EQ(WindowProbe::presses, 0) << "the gate covers the game";
+  const engine::GateLayout l = engine::gate_layout(e->screen().width, e->screen().height);
+  const engine::Rect seven = l.keys[7];
+  click(window_at({seven.x + seven.w / 2, seven.y + seven.h / 2}));
+  EXPECT_EQ(s.gate().typed(), "7");
+  desk->push_digit(3, true);
+  desk->push_digit(3, false);
+  desk->push_key(engine::Desktop::Key::Backspace, true);
+  desk->push_key(engine::Desktop::Key::Backspace, false);
+  desk->push_digit(1, true);
+  desk->push_digit(1, false);
+  frames(2);
+  EXPECT_EQ(s.gate().typed(), "71");
+  desk->push_key(engine::Desktop::Key::Escape, true);
+  desk->push_key(engine::Desktop::Key::Escape, false);
+  frames(2);
+  EXPECT_FALSE(s.gate().showing());
+  EXPECT_EQ(WindowProbe::backs, 0) << "Esc closed the gate, not the game's screen";
+  EXPECT_TRUE(s.urls().opened().empty());
   click(target());
   EXPECT_EQ(WindowProbe::presses, 1);
 }

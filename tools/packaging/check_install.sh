@@ -13,7 +13,13 @@ trap 'rm -rf "$STAGE"' EXIT
 DESTDIR="$STAGE" cmake --install "$BUILD" --prefix /usr >/dev/null
 APP=com.qelt.pocketriddles
 desktop-file-validate "$STAGE/usr/share/applications/$APP.desktop"
-appstreamcli validate --no-net --pedantic "$STAGE/usr/share/metainfo/$APP.metainfo.xml" >/dev/null
+META="$STAGE/usr/share/metainfo/$APP.metainfo.xml"
+appstreamcli validate --no-net --pedantic "$META" >/dev/null
+# The rating is honest about the ads, and the game is filed with children's games.
+grep -q '<content_attribute id="money-advertising">moderate</content_attribute>' "$META" ||
+  { echo "metainfo: the content rating does not declare the ads" >&2; exit 1; }
+grep -q '<category>KidsGame</category>' "$META" ||
+  { echo "metainfo: KidsGame is not among the categories" >&2; exit 1; }
 for size in 16 32 48 64 128 256 512; do
   test -s "$STAGE/usr/share/icons/hicolor/${size}x${size}/apps/$APP.png"
 done

@@ -23,6 +23,7 @@ NOT_FOR_READING = {
     ("splash.json", "/CrossPromotion"): "promotion of other games (banner, rating prompt, ad tag)",
     ("more_games.json", "/Canvas"): "promotion of other games",
     ("consent.json", "/Canvas/Consent"): "addressed to the grown-ups, who read it",
+    ("menu.json", "/Canvas/GrownUps"): "the grown-ups' corner, behind the gate: for the grown-ups, who read it",
     ("gameplay.json", "/HUD/Bar/Level"): "the label of the level number beside it",
     ("gameplay.json", "/HUD/Bar/LevelShadow"): "the shadow of that label",
 }

@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 import checks_durable  # noqa: E402
 import checks_fetch  # noqa: E402
+import checks_gate  # noqa: E402
 import checks_input  # noqa: E402
 import checks_session  # noqa: E402
 import checks_storage  # noqa: E402
@@ -155,7 +156,8 @@ def main(site):
                   "session": lambda: checks_session.run(browser, url),
                   "update": lambda: checks_update.run(browser, url),
                   "fetch": lambda: checks_fetch.run(browser, url),
-                  "transcripts": lambda: checks_transcripts.run(browser, url)}
+                  "transcripts": lambda: checks_transcripts.run(browser, url),
+                  "gate": lambda: checks_gate.run(browser, url)}
         chosen = os.environ.get("PR_WEB_CHECKS", "").split() or list(groups)
         for name in chosen:
             groups[name]()

@@ -30,13 +30,15 @@ void AudioSource::set_enabled(bool on) {
 void AudioSource::play() {
   if (!active_and_enabled() || !clip) return;
   Engine& e = object().engine();
-  e.audio().play({this, clip.get(), volume, loop, false, listener_on(e) && !mute});
+  e.audio().play({this, clip.get(), volume * e.audio_mix().gain_for(clip->path), loop, false,
+                  listener_on(e) && !mute});
 }
 
 void AudioSource::play_one_shot(const ClipRef& c, float volume_scale) {
   if (!active_and_enabled() || !c) return;
   Engine& e = object().engine();
-  e.audio().play({this, c.get(), volume * volume_scale, false, true, listener_on(e) && !mute});
+  e.audio().play({this, c.get(), volume * volume_scale * e.audio_mix().gain_for(c->path), false,
+                  true, listener_on(e) && !mute});
 }
 
 void AudioSource::stop() {
@@ -49,7 +51,8 @@ bool AudioSource::is_playing() const { return object().engine().audio().is_playi
 void AudioSource::set_volume(float v) {
   if (v == volume) return;
   volume = v;
-  object().engine().audio().set_volume(*this, v);
+  Engine& e = object().engine();
+  e.audio().set_volume(*this, clip ? v * e.audio_mix().gain_for(clip->path) : v);
 }
 
 void AudioSource::describe(ClassBuilder<AudioSource>& c) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/audio_mix.hpp"
 #include "platform/core/blueprint.hpp"
 #include "platform/core/collider_grid.hpp"
 #include "platform/core/components.hpp"
@@ -190,6 +191,9 @@ class Engine {
   void add_pump(std::function<void()> pump) { pumps_.push_back(std::move(pump)); }
   void set_audio(AudioBackend* backend);
   AudioBackend& audio() { return *audio_; }
+  // The grown-up's volumes for music, voice and effects (audio_mix.hpp);
+  // change them with set_audio_mix so that what plays follows.
+  AudioMix& audio_mix() { return audio_mix_; }
   // Renders the current frame and writes it as PNG; false when no renderer
   // is installed or the write failed (logged).
   std::function<bool(const std::filesystem::path&)> capture_screen;
@@ -293,6 +297,7 @@ class Engine {
   Services* services_ = nullptr;
   AudioBackend* default_audio_ = nullptr;
   AudioBackend* audio_ = nullptr;
+  AudioMix audio_mix_;
   std::shared_ptr<const SceneCatalog> build_list_;
 
   std::vector<SceneObject*> roots_;

@@ -10,10 +10,31 @@ Touch Input::touch(int index) const {
 void Input::set_finger(int id, TouchPhase phase, Vec2 pos) {
   if (id < 0 || id >= kMaxTouches) return;
   Finger& f = fingers_[static_cast<size_t>(id)];
+  bool& guarded = guarded_[static_cast<size_t>(id)];
+  const bool lifted = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+  if (guarded) {
+    if (lifted) guarded = false;
+    return;
+  }
+  if (!finger_down(id) && !lifted && guard_ && guard_->take_press(pos)) {
+    guarded = true;
+    return;
+  }
   f.present = true;
   f.reported = true;
   f.phase = phase;
   f.pos = pos;
+}
+
+bool Input::finger_down(int id) const {
+  if (id < 0 || id >= kMaxTouches) return false;
+  const Finger& f = fingers_[static_cast<size_t>(id)];
+  return f.present && f.phase != TouchPhase::Ended && f.phase != TouchPhase::Cancelled;
+}
+
+void Input::press_key(Key k) {
+  if (k == Key::Back && guard_ && guard_->take_back_key()) return;
+  keys_next_[static_cast<int>(k)] = true;
 }
 
 void Input::sample() {

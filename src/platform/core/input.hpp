@@ -20,6 +20,16 @@ struct Touch {
 
 enum class Key : std::uint8_t { Back, Down, Count };
 
+// Something the platform draws over the game that takes presses before the
+// game sees them (the grown-ups' gate): a finger that goes down where the
+// guard takes it never reaches the game, nor do its later moves and lift.
+class PressGuard {
+ public:
+  virtual ~PressGuard() = default;
+  virtual bool take_press(Vec2 screen_px) = 0;
+  virtual bool take_back_key() = 0;
+};
+
 class Input {
  public:
   static constexpr int kMaxTouches = 10;
@@ -38,7 +48,11 @@ class Input {
   // Finger `id` is in `phase` at `pos` in the next frame. A finger stays
   // down (stationary) until it is reported ended or cancelled.
   void set_finger(int id, TouchPhase phase, Vec2 pos);
-  void press_key(Key k) { keys_next_[static_cast<int>(k)] = true; }
+  void press_key(Key k);
+  // The guard asked first about every new finger and every back key; none: nothing.
+  void set_guard(PressGuard* guard) { guard_ = guard; }
+  // True while finger `id` touches the screen (not once it has ended).
+  bool finger_down(int id) const;
 
   // Called by the engine at the start of a frame.
   void sample();
@@ -56,6 +70,8 @@ class Input {
   Vec2 pointer_;
   std::array<bool, static_cast<int>(Key::Count)> keys_next_{};
   std::array<bool, static_cast<int>(Key::Count)> keys_now_{};
+  PressGuard* guard_ = nullptr;
+  std::array<bool, kMaxTouches> guarded_{};  // fingers the guard took, until lifted
 };
 
 }  // namespace engine

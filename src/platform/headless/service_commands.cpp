@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/value.hpp"
 #include "platform/headless/driver.hpp"
 #include "platform/headless/driver_words.hpp"
 #include "platform/services/services.hpp"
@@ -178,6 +179,86 @@ constexpr Driver::Command kDevice[] = {
     {"flash", device_flash},
 };
 
+GrownUpsGate& gate_of(Driver& d) { return services_of(d).gate(); }
+
+GrownUpsGate& open_gate(Driver& d, const char* command) {
+  GrownUpsGate& g = gate_of(d);
+  if (!g.showing()) throw DriverError(std::string(command) + ": no gate on screen");
+  return g;
+}
+
+void gate_state(Driver& d, const Words& w) {
+  need(w, 1, "gate state");
+  const GrownUpsGate& g = gate_of(d);
+  if (!g.showing()) {
+    d.reply(std::string("showing=false enabled=") + (g.enabled() ? "true" : "false"));
+    return;
+  }
+  d.reply(std::string("showing=true kind=") +
+          (g.kind() == GrownUpsGate::Kind::NumberInWords ? "words" : "multiplication") +
+          " prompt=" + nlohmann::json(g.prompt()).dump() +
+          " typed=" + nlohmann::json(g.typed()).dump() + " wrong=" + std::to_string(g.wrong()));
+}
+
+// A key of the pad: 0..9, erase or ok.
+int gate_key(const std::string& word) {
+  if (word.size() == 1 && word[0] >= '0' && word[0] <= '9') return word[0] - '0';
+  if (word == "erase") return GateLayout::kErase;
+  if (word == "ok") return GateLayout::kOk;
+  throw DriverError("gate key must be 0..9, erase or ok, not '" + word + "'");
+}
+
+void gate_press(Driver& d, const Words& w) {
+  need(w, 2, "gate press 0..9|erase|ok");
+  GrownUpsGate& g = open_gate(d, "gate press");
+  const int key = gate_key(w[1]);
+  if (key == GateLayout::kErase)
+    g.erase();
+  else if (key == GateLayout::kOk)
+    g.submit();
+  else
+    g.press_digit(key);
+}
+
+void gate_answer(Driver& d, const Words& w) {
+  need(w, 2, "gate answer DIGITS");
+  GrownUpsGate& g = open_gate(d, "gate answer");
+  if (w[1].empty() || w[1].size() > GrownUpsGate::kMaxDigits ||
+      w[1].find_first_not_of("0123456789") != std::string::npos)
+    throw DriverError("gate answer: DIGITS must be 1 to 3 digits, not '" + w[1] + "'");
+  while (!g.typed().empty()) g.erase();
+  for (char c : w[1]) g.press_digit(c - '0');
+  g.submit();
+}
+
+void gate_cancel_or_solve(Driver& d, const Words& w) {
+  need(w, 1, "gate cancel|solve");
+  GrownUpsGate& g = open_gate(d, w[0] == "solve" ? "gate solve" : "gate cancel");
+  if (w[0] == "solve")
+    g.solve();
+  else
+    g.cancel();
+}
+
+// Where a key sits on the screen, for `tap X Y` and for a browser's touch.
+void gate_where(Driver& d, const Words& w) {
+  need(w, 2, "gate where 0..9|erase|ok|close");
+  const Screen& s = d.engine().screen();
+  const GateLayout l = gate_layout(s.width, s.height);
+  const Rect r = w[1] == "close" ? l.close : l.keys[gate_key(w[1])];
+  d.reply(format_vec(Vec2{r.x + r.w / 2, r.y + r.h / 2}));
+}
+
+constexpr Driver::Command kGate[] = {
+    {"state", gate_state},           {"press", gate_press},
+    {"answer", gate_answer},         {"cancel", gate_cancel_or_solve},
+    {"solve", gate_cancel_or_solve}, {"where", gate_where},
+};
+
+void gate(Driver& d, const Words& w) {
+  dispatch("gate", kGate, d, w, "usage: gate state|press|answer|cancel|solve|where …");
+}
+
 void ads(Driver& d, const Words& w) {
   dispatch("ads", kAds, d, w, "usage: ads fill|finish|skip|click|state|requests …");
 }
@@ -188,7 +269,7 @@ void device(Driver& d, const Words& w) {
            "sound-pool|note|flash …");
 }
 
-constexpr Driver::Command kCommands[] = {{"ads", ads}, {"device", device}};
+constexpr Driver::Command kCommands[] = {{"ads", ads}, {"device", device}, {"gate", gate}};
 
 }  // namespace
 

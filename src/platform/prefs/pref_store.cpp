@@ -498,6 +498,42 @@ std::string PrefStore::get_string(std::string_view key, std::string_view def) co
 
 void PrefStore::set_int(std::string_view key, int value) { impl_->set(key, value); }
 
+std::vector<std::string> PrefStore::keys() const {
+  std::vector<std::string> out;
+  out.reserve(impl_->cache.size());
+  for (const auto& [key, value] : impl_->cache) out.push_back(key);
+  return out;
+}
+
+bool PrefStore::remove(const std::vector<std::string>& keys) {
+  Impl& m = *impl_;
+  if (m.db) {
+    bool ok = sqlite3_exec(m.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* del = nullptr;
+    ok = ok && sqlite3_prepare_v2(m.db, "DELETE FROM prefs WHERE key = ?1", -1, &del, nullptr) ==
+                   SQLITE_OK;
+    for (size_t i = 0; ok && i < keys.size(); ++i) {
+      sqlite3_bind_text(del, 1, keys[i].data(), static_cast<int>(keys[i].size()), SQLITE_STATIC);
+      ok = sqlite3_step(del) == SQLITE_DONE;
+      sqlite3_reset(del);
+    }
+    sqlite3_finalize(del);
+    ok = ok && sqlite3_exec(m.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+      const std::string why = m.sqlite_error();
+      sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      log().write("prefs: removing " + std::to_string(keys.size()) + " keys from " +
+                  m.path.string() + " failed: " + why + "; they are kept");
+      return false;
+    }
+  }
+  for (const std::string& key : keys) {
+    m.cache.erase(key);
+    m.pending.erase(key);
+  }
+  return true;
+}
+
 void PrefStore::set_float(std::string_view key, float value) { impl_->set(key, value); }
 
 void PrefStore::set_string(std::string_view key, std::string_view value) {

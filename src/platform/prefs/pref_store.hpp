@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace engine {
 
@@ -57,6 +58,13 @@ class PrefStore {
 
   // True when the key holds a value of any type.
   bool has_key(std::string_view key) const;
+
+  // Every key that holds a value, in no particular order.
+  std::vector<std::string> keys() const;
+  // Removes these keys, all in one commit (a crash keeps all or none of
+  // them); absent keys are skipped. False (and a log line) when the disk
+  // refused: the keys are then still there, in memory and on disk.
+  bool remove(const std::vector<std::string>& keys);
 
   // The key's type and value, or nullopt when absent.
   std::optional<PrefValue> lookup(std::string_view key) const;

@@ -163,14 +163,16 @@ Settings parse_settings_text(const std::string& text, const std::string& label, 
     if (k == "comment") continue;
     const size_t dot = k.find('.');
     if (dot == std::string::npos) fail(label, "", "\"" + k + "\": keys are \"Class.field\"");
+    // One number rule for every setting, the services' own included.
+    if (!numbers_in_range(v)) fail(label, "", "\"" + k + "\": " + kNumberOutOfRange);
+    std::string err;
+    if (set_service_setting(s.services, k, v, err)) continue;
+    if (!err.empty()) fail(label, "", "\"" + k + "\": " + err);
     const ClassInfo* cls = Registry::instance().find(k.substr(0, dot));
     if (!cls) fail(label, "", "\"" + k + "\": unknown class");
     const FieldInfo* field = cls->field(k.substr(dot + 1));
     if (!field) fail(label, "", "\"" + k + "\": unknown field");
-    std::string err;
-    if (!numbers_in_range(v)) err = kNumberOutOfRange;
-    if (!err.empty() || !load_field(*field, nullptr, v, ctx, err))
-      fail(label, "", "\"" + k + "\": " + err);
+    if (!load_field(*field, nullptr, v, ctx, err)) fail(label, "", "\"" + k + "\": " + err);
     s.overrides.push_back({cls, field, v, k});
   }
   return s;

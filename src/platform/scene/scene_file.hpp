@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/blueprint.hpp"
+#include "platform/core/service_settings.hpp"
 #include "platform/core/object.hpp"
 
 namespace engine {
@@ -108,6 +109,7 @@ struct Settings {
     std::string key;
   };
   std::vector<Override> overrides;
+  ServiceSettings services;  // the device services' own keys ("GrownUpsGate.enabled")
   std::string file;
 };
 

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/sdl/desktop_impl.hpp"
 #include "platform/sdl/window_manager.hpp"
 
@@ -89,7 +91,26 @@ void Desktop::push_key(Key key, bool down) {
     case Key::LeftShift:
       ev.key.keysym.sym = SDLK_LSHIFT;
       break;
+    case Key::Backspace:
+      ev.key.keysym.sym = SDLK_BACKSPACE;
+      break;
+    case Key::Return:
+      ev.key.keysym.sym = SDLK_RETURN;
+      break;
+    case Key::Digit0:
+      ev.key.keysym.sym = SDLK_0;
+      break;
   }
+  ev.key.keysym.scancode = SDL_GetScancodeFromKey(ev.key.keysym.sym);
+  SDL_PushEvent(&ev);
+}
+
+void Desktop::push_digit(int digit, bool down) {
+  SDL_Event ev{};
+  ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  ev.key.windowID = SDL_GetWindowID(impl_->window);
+  ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  ev.key.keysym.sym = SDLK_0 + std::clamp(digit, 0, 9);
   ev.key.keysym.scancode = SDL_GetScancodeFromKey(ev.key.keysym.sym);
   SDL_PushEvent(&ev);
 }

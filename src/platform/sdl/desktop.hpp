@@ -79,8 +79,10 @@ class Desktop {
   // Synthetic events through SDL's queue, in window coordinates (top-left
   // origin), as the platform would deliver them; for tests and tools.
   void push_mouse_button(float window_x, float window_y, bool down);
-  enum class Key { Escape, Back, Down, F11, LeftShift };
+  // Digit0 + n is the digit n (0..9) of the keyboard's top row.
+  enum class Key { Escape, Back, Down, F11, LeftShift, Backspace, Return, Digit0 };
   void push_key(Key key, bool down);
+  void push_digit(int digit, bool down);
   // A touch-screen finger: `phase` 0 down, 1 move, 2 up; x, y as fractions of the window.
   void push_touch(long long finger, float x, float y, int phase);
   void push_quit();

@@ -74,6 +74,7 @@ struct Desktop::Impl {
   // desktop_input.cpp
   Vec2 to_screen(float wx, float wy) const;
   bool ad_takes_press(Vec2 p);
+  bool gate_takes_key(SDL_Keycode sym);
   int touch_slot(SDL_FingerID id) const;
   void release_all(bool cancelled);
   void toggle_fullscreen() { set_fullscreen(!fullscreen); }

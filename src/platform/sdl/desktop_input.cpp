@@ -24,8 +24,10 @@ Vec2 Desktop::Impl::to_screen(float wx, float wy) const {
   return view.to_screen({wx * kx, wy * ky});
 }
 
-// A press that lands on the emulated ad overlay goes to the ad, not the game.
+// A press that lands on the emulated ad overlay goes to the ad, not the game;
+// the grown-ups' gate, over the ad, takes it first (through the input's guard).
 bool Desktop::Impl::ad_takes_press(Vec2 p) {
+  if (e.services().gate().showing()) return false;
   return engine::ad_takes_press(e.services().ads(), e.screen().width, e.screen().height, p);
 }
 
@@ -74,6 +76,26 @@ void Desktop::Impl::set_fullscreen(bool on) {
   }
 }
 
+// The gate's number pad from the keyboard: digits (top row or keypad),
+// Backspace, Enter; Esc cancels it (as the back key, through the guard).
+bool Desktop::Impl::gate_takes_key(SDL_Keycode sym) {
+  GrownUpsGate& gate = e.services().gate();
+  if (!gate.showing()) return false;
+  if (sym >= SDLK_0 && sym <= SDLK_9)
+    gate.press_digit(static_cast<int>(sym - SDLK_0));
+  else if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9)
+    gate.press_digit(static_cast<int>(sym - SDLK_KP_1) + 1);
+  else if (sym == SDLK_KP_0)
+    gate.press_digit(0);
+  else if (sym == SDLK_BACKSPACE)
+    gate.erase();
+  else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)
+    gate.submit();
+  else
+    return false;
+  return true;
+}
+
 void Desktop::Impl::on_key(const SDL_KeyboardEvent& k, bool down) {
   const SDL_Keycode sym = k.keysym.sym;
   if (sym == SDLK_LSHIFT) {
@@ -88,6 +110,7 @@ void Desktop::Impl::on_key(const SDL_KeyboardEvent& k, bool down) {
     return;
   }
   if (!down || k.repeat) return;
+  if (gate_takes_key(sym)) return;
   if (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK)
     e.input().press_key(engine::Key::Back);
   else if (sym == SDLK_DOWN)

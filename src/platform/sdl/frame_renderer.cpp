@@ -18,6 +18,7 @@
 #include "platform/scene/assets.hpp"
 #include "platform/sdl/ad_overlay.hpp"
 #include "platform/sdl/frame_fingerprint.hpp"
+#include "platform/sdl/gate_overlay.hpp"
 #include "platform/sdl/notice_overlay.hpp"
 #include "platform/sdl/render_caches.hpp"
 #include "platform/services/services.hpp"
@@ -79,6 +80,7 @@ struct FrameRenderer::Impl {
   std::vector<PaintVertex> verts;
   std::vector<int> indices;
   AdOverlayPainter ads;
+  GatePainter gate_painter;
   const std::string overlay_font = "fonts/Andika-Regular.ttf";
 
   // Per frame.
@@ -479,6 +481,7 @@ struct FrameRenderer::Impl {
   void draw_ads() {
     OverlayCanvas canvas(*this);
     ads.draw(e->services().ads().overlay(), view.screen_w, view.screen_h, canvas);
+    gate_painter.draw(e->services().gate(), view.screen_w, view.screen_h, canvas);
     draw_notices(e->services().notices(), e->time().unscaledTime, view.screen_w, view.screen_h,
                  canvas);
   }

@@ -217,6 +217,14 @@ void AdNetwork::show_full(AdUnit& unit) {
     log().write("ads: " + unit_label(unit) + " not shown: not loaded");
     return;
   }
+  if (unit.kind() == AdKind::Interstitial) {
+    ++interstitial_asks_;
+    if (const std::string why = capped(clock_now(now_)); !why.empty()) {
+      log().write("ads: " + unit_label(unit) + " not ready: frequency cap (" + why + ")");
+      return;
+    }
+    ++interstitials_shown_;
+  }
   unit.state_ = AdLoadState::None;  // a shown ad is used up; the game loads the next
   showing_ = unit.shared_from_this();
   show_started_ = clock_now(now_);
@@ -253,6 +261,7 @@ void AdNetwork::end_full(bool watched) {
   post(unit, [](AdUnit& u) {
     if (u.OnAdClosed) u.OnAdClosed();
   });
+  if (unit.kind() == AdKind::Interstitial) last_interstitial_closed_ = clock_now(now_);
   showing_.reset();
   overlay_.full = AdOverlay::Full::None;
   overlay_.unit_id.clear();
@@ -271,33 +280,58 @@ bool AdNetwork::skip() {
   return true;
 }
 
+std::string AdNetwork::capped(double now) const {
+  auto seconds = [](double s) { return std::to_string(static_cast<long long>(s)) + " s"; };
+  if (interstitial_asks_ <= cap_.after_levels)
+    return "none before " + std::to_string(cap_.after_levels) + " levels";
+  if (now < cap_.grace_seconds) return "none in the first " + seconds(cap_.grace_seconds);
+  if (last_interstitial_closed_ >= 0 && now - last_interstitial_closed_ < cap_.gap_seconds)
+    return seconds(cap_.gap_seconds) + " between two";
+  return {};
+}
+
 bool AdNetwork::click() {
-  if (showing_) {
-    log().write("ads: " + unit_label(*showing_) + " clicked");
-    post(*showing_, [](AdUnit& u) {
-      if (u.OnAdLeavingApplication) u.OnAdLeavingApplication();
-    });
+  std::shared_ptr<AdUnit> target = showing_;
+  const bool banner = !target;
+  if (banner) {
+    auto b = latest_banner();
+    if (!b || !b->visible()) {
+      // An older banner may still be on screen.
+      b.reset();
+      for (auto& w : banners_)
+        if (auto x = w.lock(); x && x->visible()) b = x;
+    }
+    target = b;
+  }
+  if (!target) return false;
+  log().write("ads: " + unit_label(*target) + " clicked");
+  if (!click_guard_) {
+    leave_app(target, banner);
     return true;
   }
-  auto b = latest_banner();
-  if (!b || !b->visible()) {
-    // An older banner may still be on screen.
-    b.reset();
-    for (auto& w : banners_)
-      if (auto x = w.lock(); x && x->visible()) b = x;
+  // The events of the click-through wait for the guard's answer; the ad
+  // stays on screen meanwhile.
+  click_guard_("ad click-through " + unit_label(*target),
+               [this, target, banner] { leave_app(target, banner); });
+  return true;
+}
+
+void AdNetwork::leave_app(const std::shared_ptr<AdUnit>& unit, bool banner) {
+  if (!banner) {
+    post(*unit, [](AdUnit& u) {
+      if (u.OnAdLeavingApplication) u.OnAdLeavingApplication();
+    });
+    return;
   }
-  if (!b) return false;
-  log().write("ads: banner " + b->unit_id() + " clicked");
-  post(*b, [](AdUnit& u) {
+  post(*unit, [](AdUnit& u) {
     if (u.OnAdOpening) u.OnAdOpening();
   });
-  post(*b, [](AdUnit& u) {
+  post(*unit, [](AdUnit& u) {
     if (u.OnAdLeavingApplication) u.OnAdLeavingApplication();
   });
-  post(*b, [](AdUnit& u) {
+  post(*unit, [](AdUnit& u) {
     if (u.OnAdClosed) u.OnAdClosed();
   });
-  return true;
 }
 
 void AdNetwork::refresh_banner() {

@@ -167,6 +167,16 @@ struct AdRequestRecord {
   double unscaled_time = 0;
 };
 
+// The publisher's frequency cap for interstitials, as a real network applies
+// it: a show asked for too soon is refused as "not ready" (a log line) and
+// the load stays unused. 0 turns a rule off. Rewarded videos are never capped.
+struct InterstitialCap {
+  double gap_seconds = 0;    // unscaled seconds from one interstitial's close to the next show
+  int after_levels = 0;      // the first N shows asked for in a run are refused (the game
+                             // asks once per finished level)
+  double grace_seconds = 0;  // none before this much unscaled time of the run
+};
+
 class AdNetwork {
  public:
   AdNetwork(Device& device, EventQueue& events);
@@ -197,6 +207,15 @@ class AdNetwork {
   // it opens and leaves the app; a banner reports closed when the player returns.
   bool click();
 
+  // Who decides whether a click may leave the game (the grown-ups' gate):
+  // it runs `go` when it may. None: every click goes through at once.
+  using ClickGuard = std::function<void(std::string what, std::function<void()> go)>;
+  void set_click_guard(ClickGuard guard) { click_guard_ = std::move(guard); }
+
+  void set_interstitial_cap(InterstitialCap cap) { cap_ = cap; }
+  const InterstitialCap& interstitial_cap() const { return cap_; }
+  int interstitials_shown() const { return interstitials_shown_; }
+
   void set_fill(AdKind k, bool on) { device_.config().set_fill(k, on); }
   bool fill(AdKind k) const { return device_.config().fill(k); }
   const std::vector<AdRequestRecord>& requests() const { return requests_; }
@@ -221,6 +240,9 @@ class AdNetwork {
   void end_full(bool watched);
   void refresh_banner();
   void forget_destroyed();
+  // Why the cap refuses an interstitial now; empty when it may show.
+  std::string capped(double now) const;
+  void leave_app(const std::shared_ptr<AdUnit>& unit, bool banner);
   template <class F>
   void post(AdUnit& unit, F&& deliver);
 
@@ -237,6 +259,11 @@ class AdNetwork {
   double now_ = 0;
   AdOverlay overlay_;
   std::vector<AdRequestRecord> requests_;
+  ClickGuard click_guard_;
+  InterstitialCap cap_;
+  int interstitial_asks_ = 0;
+  int interstitials_shown_ = 0;
+  double last_interstitial_closed_ = -1;  // unscaled; -1: none yet
 };
 
 }  // namespace engine

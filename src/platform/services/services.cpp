@@ -32,10 +32,54 @@ Services::Services(fs::path device_root, std::string package, fs::path assets_ro
       gallery_(std::make_unique<Gallery>(*sandbox_)) {
   define_java_classes();
   urls_->set_note([this](const std::string& text) { show_note(text); });
-  if (Engine* e = Engine::current_or_null()) device_->apply_screen(e->screen());
+  // An ad's click-through leaves the game too.
+  ads_->set_click_guard([this](std::string what, std::function<void()> go) {
+    gate_.ask(std::move(what), std::move(go));
+  });
+  configure(ServiceSettings{});
+  if (Engine* e = Engine::current_or_null()) {
+    device_->apply_screen(e->screen());
+    e->input().set_guard(&gate_);
+    engine::set_audio_mix(*e, stored_mix());
+  }
+}
+
+AudioMix Services::stored_mix() const {
+  AudioMix m;
+  for (size_t k = 0; k < kMixKeys.size(); ++k) {
+    const float v = prefs_->get_float(kMixKeys[k], 1.0f);
+    m.level[k] = v >= 0 && v <= 1 ? v : 1.0f;  // a stray value (or NaN) is full volume
+  }
+  m.voice_on = prefs_->get_int(kVoiceOnKey, 1) != 0;
+  return m;
+}
+
+void Services::set_audio_mix(const AudioMix& mix) {
+  if (Engine* e = Engine::current_or_null()) engine::set_audio_mix(*e, mix);
+  for (size_t k = 0; k < kMixKeys.size(); ++k)
+    if (prefs_->get_float(kMixKeys[k], -1) != mix.level[k])
+      prefs_->set_float(kMixKeys[k], std::clamp(mix.level[k], 0.0f, 1.0f));
+  if (prefs_->get_int(kVoiceOnKey, 1) != (mix.voice_on ? 1 : 0))
+    prefs_->set_int(kVoiceOnKey, mix.voice_on ? 1 : 0);
+}
+
+void Services::configure(const ServiceSettings& s) {
+  gate_.set_enabled(s.grown_ups_gate);
+  ads_->set_interstitial_cap(
+      {s.interstitial_gap_seconds, s.interstitial_after_levels, s.interstitial_grace_seconds});
+}
+
+bool Services::open_url(std::string_view url) {
+  const UrlOpener::Kind kind = UrlOpener::classify(url);
+  if (kind == UrlOpener::Kind::Refused) return urls_->open_url(url);  // its own log line
+  std::string u(url);
+  std::string what = (kind == UrlOpener::Kind::StorePage ? "store page " : "web page ") + u;
+  gate_.ask(std::move(what), [this, u] { urls_->open_url(u); });
+  return true;
 }
 
 Services::~Services() {
+  if (Engine* e = Engine::current_or_null()) e->input().set_guard(nullptr);
   // Pending deliveries hold ad objects and callbacks into the services below.
   events_.clear();
 }

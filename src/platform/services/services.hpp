@@ -1,12 +1,15 @@
 #pragma once
 // The device and network services the scripts call, owned by the engine
 // (docs/services.md). Scripts reach them through engine::world().services().
+#include <array>
 #include <memory>
 
+#include "platform/core/service_settings.hpp"
 #include "platform/services/ads.hpp"
 #include "platform/services/device.hpp"
 #include "platform/services/event_queue.hpp"
 #include "platform/services/gallery.hpp"
+#include "platform/services/gate.hpp"
 #include "platform/services/java.hpp"
 #include "platform/services/leaderboard.hpp"
 #include "platform/services/notices.hpp"
@@ -34,10 +37,24 @@ class Services {
   UrlOpener& urls() { return *urls_; }
   Gallery& gallery() { return *gallery_; }
   Notices& notices() { return notices_; }
+  GrownUpsGate& gate() { return gate_; }
   const SoundPoolState& sound_pool() const { return sound_pool_; }
 
-  // Opens a store page or web address (see UrlOpener); false when refused.
-  bool open_url(std::string_view url) { return urls_->open_url(url); }
+  // Opens a store page or web address (see UrlOpener) once the grown-ups'
+  // gate is passed (at once when the gate is off); false when refused. True
+  // means asked: a cancelled or failed gate opens nothing.
+  bool open_url(std::string_view url);
+
+  // The grown-up's volumes (core/audio_mix.hpp), kept in the preference
+  // store under kMixKeys so that they survive a restart: applied to what
+  // plays at once, and saved.
+  void set_audio_mix(const AudioMix& mix);
+  static constexpr std::array<const char*, 3> kMixKeys = {"volumeMusic", "volumeVoice",
+                                                          "volumeEffects"};
+  static constexpr const char* kVoiceOnKey = "voiceOn";  // 0: the voice is off
+
+  // The deployment's settings of the gate and of the ad network's cap.
+  void configure(const ServiceSettings& settings);
 
   // A note for the player over the game, and the camera's flash (Notices),
   // at the engine's unscaled time now.
@@ -65,6 +82,7 @@ class Services {
 
  private:
   void define_java_classes();
+  AudioMix stored_mix() const;
 
   std::unique_ptr<Sandbox> sandbox_;
   std::unique_ptr<PrefStore> prefs_;
@@ -80,6 +98,7 @@ class Services {
   SoundPoolState sound_pool_;
   Notices notices_;
   bool prefs_told_ = false;  // pump() has reported the store's trouble
+  GrownUpsGate gate_;
 };
 
 // A process-wide shorthand for scripts: engine::world().services().open_url(url).
