@@ -35,6 +35,7 @@ SCREEN_W, SCREEN_H = 1280, 720
 ANSWER_X = (-5.4, -1.8, 1.8, 5.4)  # world x of the four answer buttons
 ANSWER_X_THREE = (-3.6, 0.0, 3.6)  # a row of three stands centred
 ANSWER_Y = -3.4
+ONE_LINE_QUESTION = 34  # characters of Andika Bold at 46 px that the question panel holds on one line
 INK = [0.16, 0.2, 0.3, 1]
 WHITE = [1, 1, 1, 1]
 SHADE = [0.05, 0.07, 0.12, 0.5]
@@ -326,12 +327,8 @@ class Level:
     # -- the fixed children --------------------------------------------------------------
 
     def question(self):
-        q = self.words["question"]
-        lines = q.count("/") + 1
-        # The largest sizes at which every question of that many lines fits the
-        # panel, so typing never has to shrink it half-way (checked by the
-        # text-fit test).
-        size = {1: 46, 2: 35}.get(lines, 23)
+        q = question_lines(self.words["question"])
+        size = 46 if "/" not in q else 35
         return obj("Question", None, [{"type": "Canvas", "sortingOrder": 1}], [
             obj("Text", [0, 246], [image("ui/question_panel.png"), text("", size),
                                    {"type": "TypeWriterEffect", "StringText": q}, SPEAK], size=[1180, 116],
@@ -487,6 +484,19 @@ class Level:
 
 
 # --- the scene around the levels ---------------------------------------------------------
+
+
+def question_lines(q):
+    """The question as the panel shows it: a short one on one line at 46 px, a
+    longer one broken at the blank nearest its middle onto two lines at 35 px
+    (the largest sizes at which each fits beside the speaker button, so typing
+    never has to shrink it half-way; checked by the text-fit test). The words
+    in levels.json carry no line breaks: they are the translator's."""
+    if len(q) <= ONE_LINE_QUESTION or " " not in q:
+        return q
+    blanks = [i for i, ch in enumerate(q) if ch == " "]
+    cut = min(blanks, key=lambda i: abs(i - len(q) / 2))
+    return q[:cut] + "/" + q[cut + 1:]
 
 
 def round_button(name, pos, colour, icon, calls, size=(88, 92)):
