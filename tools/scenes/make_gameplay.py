@@ -570,9 +570,10 @@ def win_dialog(ui_text, explanations):
                     size=[112, 112], children=[
                         obj("Lit", [0, 0], [image("ui/star_on.png")], size=[112, 112], active=False)])],
                 size=[120, 120]),
-            # Why the answer was right: two short lines at most.
-            obj("Explain", [0, -18], [text("", 28), {"type": "WinExplanation", "lines": explanations}],
-                size=[580, 84]),
+            # Why the answer was right: two short lines at most, tall enough for both at
+            # 28 px (the smallest size for a level's words), between the star and the coins.
+            obj("Explain", [0, -22], [text("", 28), {"type": "WinExplanation", "lines": explanations}],
+                size=[580, 92]),
             obj("Sparkles", [0, 76], [{"type": "starFxController", "ea": 3, "delay": 0.3,
                                       "starFX": [win + "/Sparkles/S1", win + "/Sparkles/S2",
                                                  win + "/Sparkles/S3"]}], [
