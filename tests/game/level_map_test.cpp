@@ -104,6 +104,10 @@ TEST_F(LevelMap, HoldsEveryLevelInLevelOrderAPageApart) {
     EXPECT_EQ(b.name, std::to_string(i + 1));  // the level key
     ASSERT_GT(b.child_count(), 0);
     EXPECT_EQ(b.children()[0]->name, "Lock");
+    // A locked tile still says which level it is.
+    const engine::SceneObject* number = game->find_path(b.path() + "/Lock/Number");
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->require<engine::UiText>().text, b.name);
     EXPECT_NE(b.get<engine::UiButton>(), nullptr);
     // Same place on its page as the button of the first page in its slot.
     const int page = i / pages().perPage;

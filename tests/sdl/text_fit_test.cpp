@@ -87,7 +87,8 @@ TEST(TextLayout, WrapsBalancedShrinksAndSaysWhenNothingFits) {
 constexpr int kLevelWordsMinPx = 28;
 
 bool is_level_words(const std::string& where) {
-  for (const char* part : {"/Question/Text", "/Hint/Panel/Text", "/Answer/Buttons/A", "/Win/Explain"})
+  for (const char* part :
+       {"/Question/Text", "/Hint/Panel/Text", "/Answer/Buttons/A", "/Win/Explain"})
     if (where.find(part) != std::string::npos) return true;
   return false;
 }
