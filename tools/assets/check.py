@@ -112,6 +112,7 @@ def check_levels(levels: list[dict], problems: list[str]) -> None:
         labels = [a.get("label") for a in answers if "label" in a]
         if len(set(labels)) != len(labels):
             problems.append(f"{where}: two answers share a label")
+        check_trap_button(lv, answers, right, where, problems)
     for m, n in sorted(uses.items()):
         if n < MIN_MECHANISM_USES:
             problems.append(f"levels.json: mechanism {m!r} used by {n} level(s), "
@@ -138,6 +139,17 @@ def check_catalogue(lv: dict, where: str, seen: dict, problems: list[str]) -> No
         problems.append(f"{where}: family {family!r} and idea {idea!r} are level {seen[pair]}'s too")
     else:
         seen[pair] = lv.get("id")
+
+
+def check_trap_button(lv: dict, answers: list[dict], right: list[dict], where: str,
+                      problems: list[str]) -> None:
+    """With answer buttons, the trap is one of them: its text starts with a wrong button's label
+    ("3, one per rabbit"; "Dan, Sam or Bob, ...")."""
+    wrong = [a["label"] for a in answers if "label" in a and a not in right]
+    trap = lv.get("trap")
+    if wrong and isinstance(trap, str) and not any(
+            re.match(re.escape(w) + r"\b", trap) for w in wrong):
+        problems.append(f"{where}: trap {trap!r} names none of the wrong buttons {wrong}")
 
 
 def check_non_reader(lv: dict, where: str, problems: list[str]) -> None:

@@ -53,8 +53,14 @@ class LevelRules(unittest.TestCase):
              [level(1, mechanisms=["text"], answer_field="clock",
                     answers=[{"label": "Clock", "submit": "CLOCK"}, {"label": "Bear", "submit": "BEAR"}])],
              "must be read"),
+            ("a trap that is no wrong button",
+             [level(1, mechanisms=["number"], answer_field="2", answers=numbers(1, 2), trap="3, too many")],
+             "names none of the wrong buttons"),
+            ("the right button as the trap",
+             [level(1, mechanisms=["number"], answer_field="2", answers=numbers(1, 2), trap="2, as it is")],
+             "names none of the wrong buttons"),
             ("counting past ten on the first page",
-             [level(1, mechanisms=["number"], answer_field="12", answers=numbers(10, 12))],
+             [level(1, mechanisms=["number"], answer_field="12", answers=numbers(10, 12), trap="10")],
              "counts past 10"),
         ]
         for what, levels, expected in cases:
@@ -68,7 +74,9 @@ class LevelRules(unittest.TestCase):
         levels.append(level(n, mechanisms=["text"], answer_field="clock",
                             answers=[{"label": "Clock", "submit": "CLOCK"},
                                      {"label": "Bear", "submit": "BEAR"}]))
-        levels.append(level(n + 1, mechanisms=["number"], answer_field="14", answers=numbers(7, 14)))
+        levels[-1]["trap"] = "Bear, it has paws"
+        levels.append(level(n + 1, mechanisms=["number"], answer_field="14", answers=numbers(7, 14),
+                            trap="7, one week"))
         self.assertEqual(problems_of(copy.deepcopy(levels)), [])
 
 
