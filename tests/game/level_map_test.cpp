@@ -104,6 +104,10 @@ TEST_F(LevelMap, HoldsEveryLevelInLevelOrderAPageApart) {
     EXPECT_EQ(b.name, std::to_string(i + 1));  // the level key
     ASSERT_GT(b.child_count(), 0);
     EXPECT_EQ(b.children()[0]->name, "Lock");
+    // A locked tile still says which level it is.
+    const engine::SceneObject* number = game->find_path(b.path() + "/Lock/Number");
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->require<engine::UiText>().text, b.name);
     EXPECT_NE(b.get<engine::UiButton>(), nullptr);
     // Same place on its page as the button of the first page in its slot.
     const int page = i / pages().perPage;
@@ -115,7 +119,9 @@ TEST_F(LevelMap, HoldsEveryLevelInLevelOrderAPageApart) {
 
 TEST_F(LevelMap, ArrowsTurnThePagesAndHideAtTheEnds) {
   open();
-  ASSERT_EQ(pages().PageCount(), 2);
+  const int last = (level_count() + pages().perPage - 1) / pages().perPage - 1;
+  ASSERT_EQ(pages().PageCount(), last + 1);
+  ASSERT_GE(last, 1);
   EXPECT_FALSE(active("/Canvas/Pages/Previous"));
   EXPECT_TRUE(active("/Canvas/Pages/Next"));
   EXPECT_TRUE(active("/Canvas/Pages/Dots/Dot1/On"));
@@ -128,19 +134,28 @@ TEST_F(LevelMap, ArrowsTurnThePagesAndHideAtTheEnds) {
   settle();
   EXPECT_EQ(strip_x(), page_x(1));
   EXPECT_TRUE(active("/Canvas/Pages/Previous"));
-  EXPECT_FALSE(active("/Canvas/Pages/Next"));
   EXPECT_TRUE(active("/Canvas/Pages/Dots/Dot2/On"));
   EXPECT_FALSE(active("/Canvas/Pages/Dots/Dot1/On"));
 
+  for (int p = 2; p <= last; ++p) {
+    EXPECT_TRUE(active("/Canvas/Pages/Next")) << "page " << p;
+    cmd("click /Canvas/Pages/Next");
+    settle();
+  }
+  EXPECT_EQ(pages().page, last);
+  EXPECT_EQ(strip_x(), page_x(last));
+  EXPECT_FALSE(active("/Canvas/Pages/Next"));
+  EXPECT_TRUE(active("/Canvas/Pages/Dots/Dot" + std::to_string(last + 1) + "/On"));
+
   pages().NextPage();  // past the last page: stays
   settle();
-  EXPECT_EQ(pages().page, 1);
-  EXPECT_EQ(strip_x(), page_x(1));
+  EXPECT_EQ(pages().page, last);
+  EXPECT_EQ(strip_x(), page_x(last));
 
   cmd("click /Canvas/Pages/Previous");
   settle();
-  EXPECT_EQ(strip_x(), page_x(0));
-  EXPECT_EQ(pages().page, 0);
+  EXPECT_EQ(strip_x(), page_x(last - 1));
+  EXPECT_EQ(pages().page, last - 1);
 }
 
 TEST_F(LevelMap, ASwipeTurnsThePageAShortOneDoesNot) {
@@ -153,10 +168,12 @@ TEST_F(LevelMap, ASwipeTurnsThePageAShortOneDoesNot) {
       {"long swipe right: page before", 300, 900, 1, 0},
       {"short move: stays", 700, 640, 0, 0},
       {"right on the first page: stays", 300, 1000, 0, 0},
-      {"left on the last page: stays", 1000, 300, 1, 1},
+      {"left on the last page: stays", 1000, 300, -1, -1},
   };
-  for (const Case& c : cases) {
+  const int last = (level_count() + 31) / 32 - 1;
+  for (Case c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.start_page < 0) c.start_page = c.end_page = last;  // the last page, however many
     open(c.start_page * 32);
     ASSERT_EQ(pages().page, c.start_page);
     swipe(c.from_x, c.to_x);

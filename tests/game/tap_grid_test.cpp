@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/boot.hpp"
 #include "game/shipped_levels.hpp"
@@ -31,12 +32,11 @@ constexpr int kFramesPerTap = 6;  // tap takes 2 of them: a tap every 0.1 s
 constexpr int kWinFrames = 150;   // the win dialog follows the right answer 2 s later
 
 // Levels where the grid still meets the right piece before any wrong one:
-// the answer stands above every other piece in the grid's path (9: the moon
-// over the sleeping owl; 29), or the other pieces are flips and tools that
-// are no answers (40, 53: hats and boxes; 48: the broom). Each is listed so
-// that one mended by a wrong piece in the way makes this test fail and the
-// list shrink.
-const std::set<int> kGridMeetsTheAnswerFirst = {9, 29, 40, 48, 53};
+// the answer stands above every other piece in the grid's path, or the other
+// pieces are flips and tools that are no answers (19, 64: hats and boxes).
+// Each is listed so that one mended by a wrong piece in the way makes this
+// test fail and the list shrink.
+const std::set<int> kGridMeetsTheAnswerFirst = {6, 19, 29, 34, 36, 64, 75, 78, 81};
 
 // Whether the level's replay moves something (a drag, a pan, a wipe, a
 // swipe): what a tap cannot do.
@@ -69,15 +69,15 @@ bool answer_in_reach(engine::Engine& e, const engine::SceneObject& node) {
   return found;
 }
 
-// The grid, row by row from the top, as driver commands.
-std::string grid_script() {
-  std::ostringstream s;
+// The grid's taps, row by row from the top, as driver commands.
+std::vector<std::string> grid_taps() {
+  std::vector<std::string> taps;
   for (int row = kRows - 1; row >= 0; --row)
     for (int col = 0; col < kColumns; ++col)
-      s << "tap " << kFirstX + col * kSpacing << " " << kFirstY + row * kSpacing << "\nframes "
-        << kFramesPerTap - 2 << "\n";
-  s << "frames " << kWinFrames << "\n";
-  return s.str();
+      taps.push_back("tap " + std::to_string(kFirstX + col * kSpacing) + " " +
+                     std::to_string(kFirstY + row * kSpacing) + "\nframes " +
+                     std::to_string(kFramesPerTap - 2) + "\n");
+  return taps;
 }
 
 class TapGrid : public ::testing::TestWithParam<int> {};
@@ -102,8 +102,15 @@ TEST_P(TapGrid, EarnsAtMostOneStarAndWinsNoHiddenAnswer) {
   ASSERT_NE(node, nullptr);
   // Hidden until something is moved (a tap that turns a piece over is no move).
   const bool hidden = !answer_in_reach(*e, *node) && replay_moves(level);
-  std::istringstream in(grid_script());
-  ASSERT_EQ(driver.run(in), 0) << out.str();
+  // The grid stops at the first win, as the level does: what follows is the
+  // win dialog's buttons, not the level.
+  for (const std::string& tap : grid_taps()) {
+    std::istringstream in(tap);
+    ASSERT_EQ(driver.run(in), 0) << out.str();
+    if (e->services().prefs().get_int("coins") > 0) break;
+  }
+  std::istringstream wait("frames " + std::to_string(kWinFrames) + "\n");
+  ASSERT_EQ(driver.run(wait), 0) << out.str();
 
   const bool won = e->services().prefs().get_int("coins") > 0;
   const int stars = won ? game::AppController::starCounter : 0;

@@ -27,9 +27,9 @@ namespace {
 
 constexpr int kCrossFrames = 40;  // the cross lasts 0.5 s: 30 frames at 60 per second, and some
 constexpr int kWinFrames = 150;   // the win dialog follows the right answer 2 s later
-// Levels where looking is the whole puzzle: flips show what hides, and every
-// piece that answers is the right one (docs/levels.md).
-const std::set<int> kNoWrongAnswer = {53};
+// Levels where looking is the whole puzzle: flips and drags show what hides,
+// and every piece that answers is the right one (docs/levels.md).
+const std::set<int> kNoWrongAnswer = {64};
 
 using shipped::level_count;
 using shipped::level_node;

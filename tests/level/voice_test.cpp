@@ -289,12 +289,12 @@ TEST_F(Voice, ADialogSaysTheTextsItShowsAndNoHiddenFace) {
       << "then the words of its icon buttons";
 }
 
-// Level 7 asks "What has hands but can not clap?" and offers four words.
+// Level 87 asks "What has hands but can not clap?" and offers four words.
 TEST_F(Voice, TheAnswerWordsAreReadAfterTheQuestionEachButtonLitAsItIsSaid) {
-  open("gameplay", 6);
-  const std::string row = "/Levels/Level07/Answer/Buttons/A";
+  open("gameplay", 86);
+  const std::string row = "/Levels/Level87/Answer/Buttons/A";
   const std::vector<std::string> labels = {"Baby", "Clock", "Monkey", "Bear"};
-  std::vector<std::string> want = {VoiceOver::ClipFor(typed("/Levels/Level07/Question/Text"))};
+  std::vector<std::string> want = {VoiceOver::ClipFor(typed("/Levels/Level87/Question/Text"))};
   for (const std::string& l : labels) want.push_back(VoiceOver::ClipFor(l));
   std::vector<engine::Vec3> rest;
   for (int i = 1; i <= 4; ++i)
@@ -324,12 +324,12 @@ TEST_F(Voice, TheAnswerWordsAreReadAfterTheQuestionEachButtonLitAsItIsSaid) {
   }
 }
 
-// Level 16: the cat's name is painted on its bowl; tapping the bowl says it.
+// Level 72: the cat's name is painted on its bowl; tapping the bowl says it.
 TEST_F(Voice, APaintedWordIsSaidWhenItsPictureIsTappedNotWhenShown) {
-  open("gameplay", 15);
+  open("gameplay", 71);
   game->run_frames(2);
   EXPECT_FALSE(logged("\"MIA\"")) << "the level opens with its question only";
-  game->find_path("/Levels/Level16/Bowl Says/Word")->get<game::SpeakOnShow>()->Speak();
+  game->find_path("/Levels/Level72/Bowl Says/Word")->get<game::SpeakOnShow>()->Speak();
   ASSERT_FALSE(spoken().empty());
   EXPECT_EQ(spoken().back(), VoiceOver::ClipFor("MIA"));
 }

@@ -81,6 +81,18 @@ TEST(TextLayout, WrapsBalancedShrinksAndSaysWhenNothingFits) {
 
 // --- the shipped game ---------------------------------------------------------
 
+// A level's words (its question, hint, answer labels and why-it-was-right
+// sentence) are never set smaller than this at 1280x720: fewer words, or a
+// bigger panel, before a smaller size.
+constexpr int kLevelWordsMinPx = 28;
+
+bool is_level_words(const std::string& where) {
+  for (const char* part :
+       {"/Question/Text", "/Hint/Panel/Text", "/Answer/Buttons/A", "/Win/Explain"})
+    if (where.find(part) != std::string::npos) return true;
+  return false;
+}
+
 struct InkCheck {
   engine::TextRasteriser raster;
   std::vector<std::string> faults;
@@ -107,6 +119,12 @@ struct InkCheck {
       faults.push_back(label + ": does not fit its " + std::to_string(int(box.w)) + "x" +
                        std::to_string(int(box.h)) + " box even at " +
                        std::to_string(pic.layout.px) + " px");
+      return;
+    }
+    if (e.screen().width == 1280 && e.screen().height == 720 && is_level_words(where) &&
+        pic.layout.px < kLevelWordsMinPx) {
+      faults.push_back(label + ": set at " + std::to_string(pic.layout.px) + " px, below " +
+                       std::to_string(kLevelWordsMinPx));
       return;
     }
     float x = box.x + (box.w - static_cast<float>(pic.width)) / 2;

@@ -18,7 +18,15 @@ from pathlib import Path
 MAX_LINE = 28
 MAX_LINES = 3  # what the question panel and the hint panel hold
 MIN_LEVELS = 30
-MIN_MECHANISM_USES = 4  # every mechanism of the level scene is met at least this often
+MIN_MECHANISM_USES = 6  # every mechanism of the level scene is met at least this often
+MAX_QUESTION = 64  # characters: the question wraps in its panel, two lines at most
+# The kinds of trick a level plays (docs/levels.md, "Catalogue").
+FAMILIES = {"perspective", "counting", "hidden", "word", "physics", "time", "reflection", "nature",
+            "size", "shape", "colour", "logic", "light", "science"}
+# The first map page is for children who cannot read yet: its answers are pictures,
+# pieces or numbers up to this one, never words.
+NON_READER_LEVELS = 32
+NON_READER_MAX_NUMBER = 10
 MECHANISMS = {"tap", "number", "text", "drag", "wipe", "drop", "drip", "scroll", "flip"}
 BUDGET_BYTES = 5 * 1024 * 1024
 ANSWER_MECHANISMS = {"number", "text"}
@@ -32,6 +40,7 @@ def check_levels(levels: list[dict], problems: list[str]) -> None:
         problems.append(f"levels.json: {len(levels)} levels, at least {MIN_LEVELS} wanted")
     uses = {m: 0 for m in MECHANISMS}
     anim = 0
+    seen: dict[tuple[str, str], int] = {}
     for lv in levels:
         where = f"level {lv.get('id')}"
         mechs = lv.get("mechanisms", [])
@@ -44,7 +53,12 @@ def check_levels(levels: list[dict], problems: list[str]) -> None:
             problems.append(f"{where}: no explain (the win dialog's why-it-was-right sentence)")
         if len(lv.get("explain", "").split("/")) > 2:
             problems.append(f"{where}: explain has more than 2 lines")
-        for key in ("question", "hint"):
+        check_catalogue(lv, where, seen, problems)
+        if "/" in lv.get("question", ""):
+            problems.append(f"{where}: the question wraps by itself, no '/' in it")
+        if len(lv.get("question", "")) > MAX_QUESTION:
+            problems.append(f"{where}: question longer than {MAX_QUESTION} characters")
+        for key in ("hint",):
             if len(lv.get(key, "").split("/")) > MAX_LINES:
                 problems.append(f"{where}: {key} has more than {MAX_LINES} lines")
             for line in lv.get(key, "").split("/"):
@@ -62,6 +76,8 @@ def check_levels(levels: list[dict], problems: list[str]) -> None:
         else:
             problems.append(f"{where}: hint_animated must be true or false")
         answers = lv.get("answers", [])
+        if isinstance(lv.get("id"), int) and lv["id"] <= NON_READER_LEVELS:
+            check_non_reader(lv, where, problems)
         kinds = ANSWER_MECHANISMS.intersection(mechs)
         if len(kinds) > 1:
             problems.append(f"{where}: both number and text answers")
@@ -96,12 +112,57 @@ def check_levels(levels: list[dict], problems: list[str]) -> None:
         labels = [a.get("label") for a in answers if "label" in a]
         if len(set(labels)) != len(labels):
             problems.append(f"{where}: two answers share a label")
+        check_trap_button(lv, answers, right, where, problems)
     for m, n in sorted(uses.items()):
         if n < MIN_MECHANISM_USES:
             problems.append(f"levels.json: mechanism {m!r} used by {n} level(s), "
                             f"{MIN_MECHANISM_USES} wanted")
     if anim < 1:
         problems.append("levels.json: no answer button plays an animation")
+
+
+def check_catalogue(lv: dict, where: str, seen: dict, problems: list[str]) -> None:
+    """Each level names its trick family, its idea and its trap; no two levels play
+    the same idea in the same family."""
+    family, idea = lv.get("family"), lv.get("idea")
+    if family not in FAMILIES:
+        problems.append(f"{where}: family {family!r} is none of {sorted(FAMILIES)}")
+    if not isinstance(idea, str) or not idea.strip():
+        problems.append(f"{where}: no idea (what the trick is, in a few words)")
+        return
+    if not isinstance(lv.get("trap"), str) or not lv["trap"].strip():
+        problems.append(f"{where}: no trap (the wrong answer the picture or words invite)")
+    if not lv.get("mechanisms"):
+        problems.append(f"{where}: no mechanisms")
+    pair = (family, " ".join(idea.lower().split()))
+    if pair in seen:
+        problems.append(f"{where}: family {family!r} and idea {idea!r} are level {seen[pair]}'s too")
+    else:
+        seen[pair] = lv.get("id")
+
+
+def check_trap_button(lv: dict, answers: list[dict], right: list[dict], where: str,
+                      problems: list[str]) -> None:
+    """With answer buttons, the trap is one of them: its text starts with a wrong button's label
+    ("3, one per rabbit"; "Dan, Sam or Bob, ...")."""
+    wrong = [a["label"] for a in answers if "label" in a and a not in right]
+    trap = lv.get("trap")
+    if wrong and isinstance(trap, str) and not any(
+            re.match(re.escape(w) + r"\b", trap) for w in wrong):
+        problems.append(f"{where}: trap {trap!r} names none of the wrong buttons {wrong}")
+
+
+def check_non_reader(lv: dict, where: str, problems: list[str]) -> None:
+    for a in lv.get("answers", []):
+        label = a.get("label")
+        if label is None:
+            continue
+        if not re.fullmatch(r"\d+", label):
+            problems.append(f"{where}: answer {label!r} must be read; "
+                            f"levels 1..{NON_READER_LEVELS} answer with pictures or numbers")
+        elif int(label) > NON_READER_MAX_NUMBER:
+            problems.append(f"{where}: answer {label} counts past {NON_READER_MAX_NUMBER} "
+                            f"in levels 1..{NON_READER_LEVELS}")
 
 
 def check_doc(doc: str, levels: list[dict], assets: Path, problems: list[str]) -> None:

@@ -331,17 +331,57 @@ def plate(with_crumbs: bool) -> str:
     if with_crumbs:
         for _ in range(14):
             x, y = rng.uniform(70, 186), rng.uniform(110, 160)
-            out += (f'<circle cx="{x:.0f}" cy="{y:.0f}" r="{rng.uniform(3, 7):.1f}" '
-                    f'fill="{rng.choice([BROWN, DARK_BROWN, "#D99E5A"])}"/>')
+            out += _crumb(x, y, rng.uniform(5, 9), rng.choice(CRUMB_COLOURS))
     return out
+
+
+CRUMB_COLOURS = (DARK_BROWN, "#6D3B1E", BROWN)  # dark enough to read on the floor and the plate
+
+
+def _crumb(x: float, y: float, r: float, colour: str) -> str:
+    return (f'<circle cx="{x:.0f}" cy="{y:.0f}" r="{r:.1f}" fill="{colour}" stroke="#4A2511" '
+            f'stroke-width="2"/>')
 
 
 def crumbs() -> tuple[str, int, int]:
     rng = random.Random(15)
-    dots = "".join(f'<circle cx="{rng.uniform(20, 108):.0f}" cy="{rng.uniform(50, 110):.0f}" '
-                   f'r="{rng.uniform(4, 9):.1f}" fill="{rng.choice([BROWN, DARK_BROWN, "#D99E5A"])}"/>'
-                   for _ in range(9))
+    dots = "".join(_crumb(rng.uniform(18, 110), rng.uniform(44, 112), rng.uniform(5, 9),
+                          rng.choice(CRUMB_COLOURS)) for _ in range(14))
     return document(128, 128, dots), 128, 128
+
+
+def rooster(emoji_dir: Path) -> tuple[str, int, int]:
+    """The emoji's white bird reads as a hen: a long bright tail and a tall comb make it a rooster."""
+    feathers = (("#2E7D32", "M150,150 C150,70 205,14 250,22 C222,40 198,86 190,165 Z"),
+                ("#1E88E5", "M158,158 C176,96 228,66 254,82 C226,94 208,124 198,172 Z"),
+                ("#F4511E", "M160,168 C196,128 238,126 254,148 C228,148 208,164 196,186 Z"))
+    body = "".join(f'<path d="{d}" fill="{c}" stroke="#1B1B1B" stroke-opacity="0.25" stroke-width="3"/>'
+                   for c, d in feathers)
+    body += Emoji(emoji_dir, "1f413").markup(0, 40, 200)
+    body += "".join(f'<circle cx="{x}" cy="{y}" r="{r}" fill="#DD2E44"/>'
+                    for x, y, r in ((30, 44, 13), (44, 32, 15), (60, 34, 13), (72, 44, 11)))
+    return document(256, 256, body), 256, 256
+
+
+def box_open() -> tuple[str, int, int]:
+    """An opened cardboard box, seen from the front: its flaps up and out, its inside dark."""
+    body = ('<path d="M40,104 L8,52 L44,36 L76,104 Z" fill="#D99E82" stroke="#A0522D" stroke-width="4"/>'
+            '<path d="M216,104 L248,52 L212,36 L180,104 Z" fill="#D99E82" stroke="#A0522D" stroke-width="4"/>'
+            '<path d="M40,104 L216,104 L200,126 L56,126 Z" fill="#5D2E12"/>'
+            '<rect x="40" y="122" width="176" height="118" rx="8" fill="#C1694F" stroke="#A0522D" '
+            'stroke-width="4"/>'
+            '<rect x="40" y="122" width="176" height="18" fill="#A0522D" opacity="0.5"/>')
+    return document(256, 256, body), 256, 256
+
+
+def paperclip() -> tuple[str, int, int]:
+    """A fat steel paper clip with a dark edge, so it reads as metal on any background."""
+    d = "M104,214 L104,64 A40,40 0 0 1 184,64 L184,196 A28,28 0 0 1 128,196 L128,84 A16,16 0 0 1 160,84 L160,180"
+    body = (f'<g transform="rotate(35 144 136)"><path d="{d}" fill="none" stroke="#37474F" stroke-width="26" '
+            f'stroke-linecap="round" stroke-linejoin="round"/><path d="{d}" fill="none" stroke="#B0BEC5" '
+            f'stroke-width="14" stroke-linecap="round" stroke-linejoin="round"/><path d="{d}" fill="none" '
+            f'stroke="#ECEFF1" stroke-width="4" stroke-linecap="round" stroke-dasharray="30 50"/></g>')
+    return document(256, 256, body), 256, 256
 
 
 EGG_PATH = ("M128,12 C200,12 244,150 244,205 C244,272 192,308 128,308 "
@@ -523,9 +563,11 @@ def render_all(r: Renderer, emoji_dir: Path) -> None:
         "egg_big": (document(256, 320, egg_markup()), 256, 320),
         "egg_top": (egg_half(True), 256, 320),
         "egg_bottom": (egg_half(False), 256, 320),
-        "cake_cut": cake_cut(), "string": string(),
+        "cake_cut": cake_cut(), "string": string(), "box_open": box_open(), "paperclip": paperclip(),
     }
     for name, (svg, w, h) in pieces.items():
         r.render(f"sprites/{name}.png", svg, w, h, "drawn")
+    svg, w, h = rooster(emoji_dir)
+    r.render("sprites/rooster.png", svg, w, h, "emoji 1f413 with a drawn tail and comb")
     svg, w, h = cookie_plate(emoji_dir)
     r.render("sprites/cookie_plate.png", svg, w, h, "emoji 1f36a on a drawn plate")

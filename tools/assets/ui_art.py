@@ -223,10 +223,12 @@ def level_button(kind: str) -> str:
             f'stroke-width="8"/><rect x="30" y="18" width="132" height="36" rx="18" fill="#FFFFFF" '
             f'opacity="0.35"/>')
     if kind == "locked":
-        body += ('<g transform="translate(56 48) scale(0.62)">'
-                 '<path d="M40,58 L40,40 A24,24 0 0 1 88,40 L88,58" fill="none" stroke="#FFFFFF" '
+        # A small padlock in the corner: the level map writes the level's number over the
+        # middle, so a page of locked levels still says which is which.
+        body += ('<g transform="translate(124 2) scale(0.48)">'
+                 '<path d="M40,58 L40,40 A24,24 0 0 1 88,40 L88,58" fill="none" stroke="#66757F" '
                  'stroke-width="14"/><rect x="24" y="56" width="80" height="60" rx="12" '
-                 'fill="#FFFFFF"/></g>')
+                 'fill="#66757F"/></g>')
     if kind == "done":
         body += (f'<path d="{_star_path(160, 36, 30, 13)}" fill="#FFD54F" stroke="#F4900C" '
                  f'stroke-width="5" stroke-linejoin="round"/>')

@@ -13,7 +13,7 @@
 #   window    the real window under Xvfb (started here when DISPLAY is unset),
 #             walked by synthetic mouse clicks (xdotool): consent, splash,
 #             menu, selection, each level from the selection screen (turning
-#             to the second page of the map for levels 33 on) and back, more
+#             to the next page of the map at levels 33, 65 and 97) and back, more
 #             games, the menu. Twice: --renderer accelerated (on Xvfb
 #             Mesa's software GL) and --renderer software (our painter into
 #             the window's surface, no GL loaded). The clicks are at
@@ -208,13 +208,13 @@ run_window() {  # renderer (software | accelerated)
   shot "$dir/shots/04-selection"; stages+=" selection=$(hwm "$game_pid")"
   local n
   for n in $(seq 1 $LEVELS); do
-    # The map opens at the page of the level played last: only level 33
-    # needs the arrow to the second page.
-    if [ "$n" = 33 ]; then click 1230 370 1; fi
+    # The map opens at the page of the level played last: the first level
+    # of each later page (33, 65, 97) needs the arrow to the next page.
+    if [ "$n" -gt 1 ] && [ $(((n - 1) % 32)) = 0 ]; then click 1230 370 1; fi
     # shellcheck disable=SC2046
     click $(level_xy "$n") 2      # the level opens 0.5 s after the click
     shot "$dir/shots/$(printf 'level-%02d' "$n")"
-    case $n in 1 | 16 | 32 | 48 | 64) stages+=" level$n=$(hwm "$game_pid")" ;; esac
+    case $n in 1 | 16 | 32 | 64 | 96 | 128) stages+=" level$n=$(hwm "$game_pid")" ;; esac
     xdotool key Escape
     sleep 0.6                     # the leave dialog
     click 530 428 2.5             # its "yes": back to the selection screen

@@ -38,6 +38,7 @@ SCREEN_W, SCREEN_H = 1280, 720
 ANSWER_X = (-5.4, -1.8, 1.8, 5.4)  # world x of the four answer buttons
 ANSWER_X_THREE = (-3.6, 0.0, 3.6)  # a row of three stands centred
 ANSWER_Y = -3.4
+ONE_LINE_QUESTION = 34  # characters of Andika Bold at 46 px that the question panel holds on one line
 INK = [0.16, 0.2, 0.3, 1]
 WHITE = [1, 1, 1, 1]
 SHADE = [0.05, 0.07, 0.12, 0.5]
@@ -407,12 +408,8 @@ class Level:
     # -- the fixed children --------------------------------------------------------------
 
     def question(self):
-        q = self.words["question"]
-        lines = q.count("/") + 1
-        # The largest sizes at which every question of that many lines fits the
-        # panel, so typing never has to shrink it half-way (checked by the
-        # text-fit test).
-        size = {1: 46, 2: 35}.get(lines, 23)
+        q = question_lines(self.words["question"])
+        size = 46 if "/" not in q else 35
         # After the question its answer words, each button lit as it is said.
         labelled = [a for a in self.words.get("answers", []) if "label" in a]
         options = ["%s/Answer/Buttons/A%d" % (self.path, i + 1) for i in range(len(labelled))]
@@ -575,6 +572,19 @@ class Level:
 # --- the scene around the levels ---------------------------------------------------------
 
 
+def question_lines(q):
+    """The question as the panel shows it: a short one on one line at 46 px, a
+    longer one broken at the blank nearest its middle onto two lines at 35 px
+    (the largest sizes at which each fits beside the speaker button, so typing
+    never has to shrink it half-way; checked by the text-fit test). The words
+    in levels.json carry no line breaks: they are the translator's."""
+    if len(q) <= ONE_LINE_QUESTION or " " not in q:
+        return q
+    blanks = [i for i, ch in enumerate(q) if ch == " "]
+    cut = min(blanks, key=lambda i: abs(i - len(q) / 2))
+    return q[:cut] + "/" + q[cut + 1:]
+
+
 def round_button(name, pos, colour, icon, calls, size=(88, 92)):
     return obj(name, pos, [image("ui/button_round_%s.png" % colour), button(*calls)], size=list(size), children=[
         obj("Icon", [0, 3], [image("ui/icon_%s.png" % icon)], size=[num(size[0] * 0.55), num(size[0] * 0.55)])])
@@ -656,9 +666,10 @@ def win_dialog(ui_text):
                     size=[s, s], children=[obj("Lit", [0, 0], [image("ui/star_on.png")], size=[s, s], active=False)])
                 for i, (x, y, s) in enumerate([(-124, -8, 96), (0, 6, 112), (124, -8, 96)])],
                 size=[360, 120]),
-            # Why the answer was right: two short lines at most.
-            obj("Explain", [0, -18], [text("", 28), {"type": "WinExplanation", "levels": "/Levels"}],
-                size=[580, 84]),
+            # Why the answer was right: two short lines at most, tall enough for both at
+            # 28 px (the smallest size for a level's words), between the stars and the coins.
+            obj("Explain", [0, -22], [text("", 28), {"type": "WinExplanation", "levels": "/Levels"}],
+                size=[580, 92]),
             obj("Sparkles", [0, 76], [{"type": "starFxController", "ea": 3, "delay": 0.3,
                                       "starFX": [win + "/Sparkles/S1", win + "/Sparkles/S2",
                                                  win + "/Sparkles/S3"]}], [

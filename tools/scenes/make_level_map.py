@@ -3,7 +3,7 @@
 
 One button per level of assets/text/levels.json, in pages of PER_PAGE (8 columns, 4 rows):
 a button is named by its level key, stands at sibling index key - 1 under /Canvas/Levels and
-has its lock overlay as child 0 and its best stars in a child "Stars". Page p lies PAGE_WIDTH canvas units right of page p - 1;
+has its lock overlay as child 0 (which shows the level's number too, under a small padlock) and its best stars in a child "Stars". Page p lies PAGE_WIDTH canvas units right of page p - 1;
 the LevelPages script on /Canvas/Levels slides the strip. The arrows and page dots live under
 /Canvas/Pages. Only that part of the scene file is rewritten; the rest is kept as it is.
 
@@ -57,7 +57,12 @@ def button(n):
               ],
               "children": [
                 {{ "name": "Lock", "size": [{BUTTON}, {BUTTON}],
-                  "components": [{{"type": "Image", "sprite": "ui/level_locked.png"}}] }},
+                  "components": [{{"type": "Image", "sprite": "ui/level_locked.png"}}],
+                  "children": [
+                    {{ "name": "Number", "position": [0, -4], "size": [{BUTTON}, {BUTTON}],
+                      "components": [{{ "type": "Text", "text": "{n}", "fontSize": 44, "color": "#5B6770",
+                        "font": "fonts/Andika-Bold.ttf" }}] }}
+                  ] }},
 {stars()}
               ] }}'''
 

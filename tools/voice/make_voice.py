@@ -64,6 +64,9 @@ SETTINGS = {
 }
 
 
+# Encodings tried for one line: a short sibilant word ("Steps") needs a few
+# more corrections than a sentence.
+TRIES = 8
 LOUDNESS_TOLERANCE_LU = 0.15  # a recording further than this from the target is encoded once more
 LOUDNESS_ACCEPT_LU = 0.6  # ... and one still further after the last try fails
 
@@ -160,7 +163,7 @@ def record(text, out_file, work):
     # must measure a tenth under the limit, as ffmpeg rounds to a tenth.
     ceiling = SETTINGS["true_peak_dbtp"] - 1.0
     tmp = out_file.with_suffix(".part.ogg")
-    for _ in range(4):
+    for _ in range(TRIES):
         run(["ffmpeg", "-hide_banner", "-nostats", "-y", "-i", str(raw),
              "-af", finish_filter(gain, ceiling, seconds), "-ac", "1",
              "-c:a", "libvorbis", "-q:a", str(SETTINGS["vorbis_quality"]),
@@ -179,7 +182,7 @@ def record(text, out_file, work):
         # A line of one short word moves by a few tenths however it is
         # corrected; within LOUDNESS_ACCEPT_LU of the target it is kept.
         if over > 0 or abs(off) > LOUDNESS_ACCEPT_LU:
-            raise RecordError("loudness %.2f LUFS, true peak %.2f dBTP after 4 tries" % (loud, peak))
+            raise RecordError("loudness %.2f LUFS, true peak %.2f dBTP after %d tries" % (loud, peak, TRIES))
     tmp.replace(out_file)
     raw.unlink()
 
