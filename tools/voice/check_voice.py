@@ -164,7 +164,7 @@ def word_errors(files, texts, work, jobs):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--current", action="store_true", help="only check that every recording is current")
-    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    ap.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))  # the CPUs given
     ap.add_argument("--keep", help="keep the 16 kHz copies and transcripts in this folder")
     args = ap.parse_args()
     started = time.monotonic()

@@ -6,14 +6,16 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${WEB_BUILD:-$ROOT/build-web}
 OUT=${WEB_OUT:-$BUILD/site}
-DEPS=${WEB_DEPS:-$ROOT/build-web-deps}
 JOBS=${JOBS:-4}
 export NODE_PATH=/usr/share/nodejs  # emscripten's tools need Debian's node modules
-WEB_DEPS=$DEPS JOBS=$JOBS "$ROOT/tools/web/build-deps.sh"
+# $WEB_DEPS, or the user's cache of the libraries (build-deps.sh says which).
+DEPS=$(JOBS=$JOBS "$ROOT/tools/web/build-deps.sh")
 mkdir -p "$BUILD"
 # nlohmann-json is headers only, plain C++: Debian's copy serves both builds.
 [ -d "$DEPS/prefix/include/nlohmann" ] || cp -r /usr/include/nlohmann "$DEPS/prefix/include/"
-if [ ! -f "$BUILD/game/build.ninja" ]; then
+# Configured again when the libraries' folder changed (a new cache key).
+if ! grep -qsx "PR_WEB_DEPS:PATH=$DEPS/prefix" "$BUILD/game/CMakeCache.txt" ||
+  [ ! -f "$BUILD/game/build.ninja" ]; then
   emcmake cmake -S "$ROOT/web" -B "$BUILD/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPR_WEB_DEPS="$DEPS/prefix" >"$BUILD/configure.log" 2>&1 ||
     { tail -n 30 "$BUILD/configure.log" >&2; exit 1; }
