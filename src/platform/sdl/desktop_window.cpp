@@ -103,7 +103,6 @@ bool Desktop::Impl::open(std::string& error) {
     error = std::string("no window can be opened (") + SDL_GetError() + ")";
     return false;
   }
-  set_window_icon();
   if (!choose_painter(error)) return false;
   log().write("desktop: " + renderer_label + " renderer" + (accelerated ? " (accelerated)" : "") +
               ", window " + std::to_string(w) + "x" + std::to_string(h));
@@ -154,7 +153,8 @@ bool Desktop::Impl::choose_painter(std::string& error) {
   return true;
 }
 
-// The game's icon (the one installed for the desktop's menu) on the window.
+// The game's icon (the one installed for the desktop's menu) on the window,
+// set once the first frame is on screen.
 void Desktop::Impl::set_window_icon() {
   const auto file = e.assets().file("ui/app_icon.png");
   std::error_code ec;
