@@ -71,6 +71,9 @@ TTF_Font* TextRasteriser::font(Assets& assets, const std::string& asset_path) {
     bad_fonts_.insert(asset_path);
     return nullptr;
   }
+  // Light hinting: the glyphs' vertical fit only, which at game text sizes
+  // looks the same and rasterises markedly faster than the full hinter.
+  TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
   fonts_.emplace(asset_path, f);
   return f;
 }
