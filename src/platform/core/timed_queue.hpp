@@ -7,9 +7,9 @@
 // the delays in use. Storage is kept and reused: once the lanes have grown to
 // the session's peak, neither adding nor taking allocates.
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -141,7 +141,8 @@ class TimedQueue {
   }
 
   std::uint32_t lane_for(float delay) {
-    const auto bits = std::bit_cast<std::uint32_t>(delay);
+    std::uint32_t bits;  // no std::bit_cast in the browser build's libc++ 14
+    std::memcpy(&bits, &delay, sizeof bits);
     auto at = find(bits);
     if (at != by_delay_.end() && at->first == bits) return at->second;
     std::uint32_t i;
