@@ -27,6 +27,8 @@ TEST_PACKAGES="libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth curl pyth
 TEST_PACKAGES="$TEST_PACKAGES ffmpeg"
 # ... and of the installed files (tools/packaging/check_install.sh).
 TEST_PACKAGES="$TEST_PACKAGES desktop-file-utils appstream"
+# ... and rebuilds of unchanged files, from a cache (tools/stages.sh).
+TEST_PACKAGES="$TEST_PACKAGES ccache"
 
 # Benchmarks (compiled in CI) and the second compiler.
 CI_PACKAGES="libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev"

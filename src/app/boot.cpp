@@ -6,6 +6,7 @@
 #include "app/window.hpp"
 #include "platform/core/log.hpp"
 #include "platform/headless/recording_audio.hpp"
+#include "platform/net/download.hpp"
 #include "platform/scene/assets.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "platform/services/device.hpp"
@@ -94,6 +95,11 @@ std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
   cfg.fixed_frame_seconds = 1.0f / static_cast<float>(opts.fps);
   auto e = make_engine(cfg);
   install_renderer_hooks(*e);
+  if (opts.download_timeout_ms > 0) {
+    engine::DownloadLimits limits = e->services().downloads().limits();
+    limits.total_timeout_ms = opts.download_timeout_ms;
+    e->services().downloads().set_limits(limits);
+  }
   // The emulated phone's screen comes from device.json unless the command
   // line sets a size or asks for portrait. It is the display: each scene
   // then either takes its shape or keeps its own (engine.hpp, set_display).

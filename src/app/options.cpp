@@ -27,6 +27,8 @@ void print_usage(std::ostream& out) {
          "  --fps N              frames per second, 1 to 1000 (headless frame length)\n"
          "  --shots DIR          demo: where the level screenshots go\n"
          "  --free-network       headless: downloads finish in real time, not settled per frame\n"
+         "  --download-timeout MS\n"
+         "                       time limit of each download in ms (default 30000)\n"
          "  --verbose            window: every log line on the terminal, not only warnings\n"
          "  --keep-device        headless: keep the fresh device folder made without "
          "--device-root\n"
@@ -93,6 +95,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
       if (!(v = value("a number from 1 to 1000"))) return {};
       if (!parse_int(v, o.fps) || o.fps < 1 || o.fps > 1000) {
         std::cerr << "pocket-riddles: --fps needs a number from 1 to 1000\n";
+        return {};
+      }
+    } else if (a == "--download-timeout") {
+      if (!(v = value("milliseconds, 1 or more"))) return {};
+      if (!parse_int(v, o.download_timeout_ms) || o.download_timeout_ms < 1) {
+        std::cerr << "pocket-riddles: --download-timeout needs milliseconds, 1 or more\n";
         return {};
       }
     } else if (a == "--size") {

@@ -23,6 +23,7 @@ struct Options {
   std::optional<std::string> script;           // file, or "-" for stdin
   std::optional<std::filesystem::path> shots;  // demo: where the screenshots go
   int fps = 60;
+  int download_timeout_ms = 0;  // whole-transfer limit of every download; 0: the default
   int width = 1280, height = 720;
   bool size_given = false;
   std::vector<std::string> rest;  // sub-command words (e.g. promo-check ADDRESS)

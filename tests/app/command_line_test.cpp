@@ -54,6 +54,8 @@ TEST(CommandLine, HelpVersionAndWrongUse) {
       {"--colour", 2, {}, 1, "unknown option --colour"},
       {"--renderer fast", 2, {}, 1, "--renderer needs software or accelerated"},
       {"--fps", 2, {}, 1, "--fps needs"},
+      {"--download-timeout 0", 2, {}, 1, "--download-timeout needs milliseconds"},
+      {"--download-timeout soon", 2, {}, 1, "--download-timeout needs milliseconds"},
       {"--headless --assets /nonexistent/pr-assets",
        2,
        {},
@@ -78,7 +80,7 @@ TEST(CommandLine, HelpVersionAndWrongUse) {
   EXPECT_EQ(help.out.find("usage:"), help.out.rfind("usage: pocket-riddles [")) << help.out;
   for (const char* opt : {"--headless", "--demo", "--script", "--device-root", "--settings",
                           "--assets", "--scene", "--size", "--portrait", "--fps", "--shots",
-                          "--free-network", "--renderer", "--help", "--version"})
+                          "--free-network", "--download-timeout", "--renderer", "--help", "--version"})
     EXPECT_NE(help.out.find("\n  " + std::string(opt)), std::string::npos) << opt;
 }
 

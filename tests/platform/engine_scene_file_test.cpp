@@ -113,6 +113,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"a build list naming a missing scene",
                {{"build.json", R"({"scenes": ["gone.json"]})"}},
                {"gone.json", "cannot be read"}},
+        BadRow{"a build list giving a missing scene a name",
+               {{"build.json", R"({"scenes": [{"name": "Gone", "file": "gone.json"}]})"}},
+               {"build.json", "no scene file gone.json"}},
+        BadRow{"a build list entry without its file",
+               {{"build.json", R"({"scenes": [{"name": "X"}]})"}},
+               {"build.json", "a list of scene files, or of {\"name\""}},
+        BadRow{"a build list entry with a number for a name",
+               {{"build.json", R"({"scenes": [{"name": 3, "file": "scene.json"}]})"},
+                {"scene.json", scene("{\"name\": \"X\"}")}},
+               {"build.json", "a list of scene files, or of {\"name\""}},
         BadRow{"settings: an unknown field",
                {{"scene.json", scene("{\"name\": \"X\"}")},
                 {"deployment.json", R"({"Camera.size": 3})"}},
@@ -366,6 +376,28 @@ TEST_F(CoreWorld, ABadLaterSceneFailsItsFirstLoadNotTheStart) {
   EXPECT_NE(eng->find("G"), nullptr);
   EXPECT_EQ(log_count("Scene with build index 1 couldn't be loaded: "), 1u);
   EXPECT_EQ(log_count("unknown component type \"Nope\""), 1u);
+}
+
+// A build list that names its scenes: start-up reads none of their files;
+// a scene is read at its first load, which checks it names itself alike.
+TEST_F(CoreWorld, NamesGivenByTheBuildListLeaveTheFilesForTheirFirstLoad) {
+  TempDir assets;
+  assets.write("first.json", R"({"name": "first", "objects": [{"name": "F"}]})");
+  assets.write("unread.json", "not even JSON");
+  assets.write("other.json", R"({"name": "other name", "objects": []})");
+  assets.write("build.json", R"({"scenes": [{"name": "first", "file": "first.json"},
+      {"name": "unread", "file": "unread.json"}, {"name": "other", "file": "other.json"}]})");
+  make(assets.path());
+  auto list = engine::load_build_list(assets.path() / "build.json", eng->assets());
+  EXPECT_EQ(list->names, (std::vector<std::string>{"first", "unread", "other"}));
+  std::string err;
+  EXPECT_NE(list->scene_at(0, err), nullptr) << err;
+  EXPECT_EQ(list->scene_at(1, err), nullptr);
+  EXPECT_NE(err.find("unread.json"), std::string::npos) << err;
+  EXPECT_EQ(list->scene_at(2, err), nullptr);
+  EXPECT_NE(err.find("names itself \"other name\", the build list read \"other\""),
+            std::string::npos)
+      << err;
 }
 
 // What start-up no longer does, once for the shipped game: every scene of its

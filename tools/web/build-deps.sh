@@ -2,20 +2,25 @@
 # Builds the C libraries the browser build links (SDL2, SDL2_ttf with
 # FreeType, SDL2_mixer with its own Ogg Vorbis decoder, zlib, libpng,
 # libjpeg-turbo, SQLite) for WebAssembly from Debian's source packages, into
-# $WEB_DEPS/prefix. Emscripten's own ports would need the network; these are
-# the same library versions the desktop build links. About 2 minutes of CPU,
-# once: a finished prefix is reused (delete its stamp file to rebuild).
+# DEPS/prefix, and prints DEPS. Emscripten's own ports would need the
+# network; these are the same library versions the desktop build links.
+# About 5 minutes on 2 cores, once: a finished prefix is reused (delete its
+# stamp file to rebuild).
+#
+# DEPS is $WEB_DEPS when set. Otherwise a folder of the user's cache, outside
+# any clone, named after what the libraries are made from: the Debian source
+# versions fetched, this script and the emscripten version. Every clone reuses
+# it, and a change of any of the three builds a new one (a cold cache builds
+# as a fresh machine does). `build-deps.sh --print-dir` prints that folder.
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-DEPS=${WEB_DEPS:-$ROOT/build-web-deps}
-PREFIX=$DEPS/prefix
-STAMP=$PREFIX/.built-v1
 JOBS=${JOBS:-4}
 export NODE_PATH=/usr/share/nodejs  # emscripten's tools need Debian's node modules
-[ -f "$STAMP" ] && exit 0
+SOURCES="libsdl2 libsdl2-ttf libsdl2-mixer freetype zlib libpng1.6 libjpeg-turbo sqlite3"
 
 # apt-get source needs Debian's source entries; a fresh Debian 12 has only the binary ones.
-if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+enable_source_entries() {
+  grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/ && return 0
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
@@ -23,11 +28,33 @@ if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
     "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
     $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
   $SUDO apt-get update -q >/dev/null
+}
+
+cache_dir() {
+  enable_source_entries
+  # shellcheck disable=SC2086
+  versions=$(apt-get source --print-uris -q $SOURCES | grep "\.dsc'" | cut -d' ' -f2)
+  [ "$(echo "$versions" | wc -l)" -eq "$(echo $SOURCES | wc -w)" ] ||
+    { echo "build-deps: apt-get knows no source of some of: $SOURCES" >&2; exit 1; }
+  key=$({ echo "$versions"; cat "$ROOT/tools/web/build-deps.sh"; emcc --version | head -n 1; } |
+    cksum | cut -d' ' -f1)
+  echo "${XDG_CACHE_HOME:-$HOME/.cache}/pocket-riddles/web-deps/$key"
+}
+
+if [ "${1:-}" = --print-dir ]; then
+  cache_dir
+  exit 0
 fi
+DEPS=${WEB_DEPS:-$(cache_dir)}
+PREFIX=$DEPS/prefix
+STAMP=$PREFIX/.built-v1
+[ -f "$STAMP" ] && { echo "$DEPS"; exit 0; }
+exec 3>&1 1>&2  # stdout carries DEPS only
+enable_source_entries
 
 mkdir -p "$DEPS/src" "$DEPS/b" "$PREFIX"
 cd "$DEPS/src"
-for pkg in libsdl2 libsdl2-ttf libsdl2-mixer freetype zlib libpng1.6 libjpeg-turbo sqlite3; do
+for pkg in $SOURCES; do
   # Unpacked source folders are named <package>-<version>.
   ls -d "$pkg"-[0-9]* >/dev/null 2>&1 || apt-get source -q "$pkg" >/dev/null
 done
@@ -89,3 +116,9 @@ emcc -O2 -c "$DEPS/b/sqlite/sqlite3.c" -o "$DEPS/b/sqlite3.o" -DSQLITE_THREADSAF
 emar rcs "$PREFIX/lib/libsqlite3.a" "$DEPS/b/sqlite3.o"
 cp "$DEPS/b/sqlite/sqlite3.h" "$PREFIX/include/"
 touch "$STAMP"
+# In the cache only the prefix is worth keeping (the sources and build trees are 10 times larger).
+if [ -z "${WEB_DEPS:-}" ]; then
+  cd /
+  rm -rf "$DEPS/src" "$DEPS/b"
+fi
+echo "$DEPS" >&3

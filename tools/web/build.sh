@@ -6,16 +6,26 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${WEB_BUILD:-$ROOT/build-web}
 OUT=${WEB_OUT:-$BUILD/site}
-DEPS=${WEB_DEPS:-$ROOT/build-web-deps}
 JOBS=${JOBS:-4}
 export NODE_PATH=/usr/share/nodejs  # emscripten's tools need Debian's node modules
-WEB_DEPS=$DEPS JOBS=$JOBS "$ROOT/tools/web/build-deps.sh"
+# $WEB_DEPS, or the user's cache of the libraries (build-deps.sh says which).
+DEPS=$(JOBS=$JOBS "$ROOT/tools/web/build-deps.sh")
 mkdir -p "$BUILD"
+# Through ccache when it is installed, as the host builds (tools/stages.sh).
+LAUNCHER=""
+if command -v ccache >/dev/null 2>&1; then
+  LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+  CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
+  export CCACHE_BASEDIR
+fi
 # nlohmann-json is headers only, plain C++: Debian's copy serves both builds.
 [ -d "$DEPS/prefix/include/nlohmann" ] || cp -r /usr/include/nlohmann "$DEPS/prefix/include/"
-if [ ! -f "$BUILD/game/build.ninja" ]; then
+# Configured again when the libraries' folder changed (a new cache key).
+if ! grep -qsx "PR_WEB_DEPS:PATH=$DEPS/prefix" "$BUILD/game/CMakeCache.txt" ||
+  [ ! -f "$BUILD/game/build.ninja" ]; then
+  # shellcheck disable=SC2086
   emcmake cmake -S "$ROOT/web" -B "$BUILD/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DPR_WEB_DEPS="$DEPS/prefix" >"$BUILD/configure.log" 2>&1 ||
+    -DPR_WEB_DEPS="$DEPS/prefix" $LAUNCHER >"$BUILD/configure.log" 2>&1 ||
     { tail -n 30 "$BUILD/configure.log" >&2; exit 1; }
 fi
 # Linking prints a harmless Python traceback on this emscripten; the outputs are checked below.

@@ -14,7 +14,7 @@ import cdp
 from webcheck import check, driver, open_game, to_menu, wait_scene, wait_until, bind_in_range
 
 LIMIT = 16 << 20      # DownloadLimits::max_body
-TIMEOUT_MS = 30000    # DownloadLimits::total_timeout_ms
+TIMEOUT_MS = 5000     # --download-timeout: short, so the check does not wait out the default 30 s
 CHUNK = b"x" * 65536
 
 
@@ -65,7 +65,8 @@ class Peer(http.server.BaseHTTPRequestHandler):
 def boot_on(peer_url):
     """A page script giving the game settings whose promotion address is peer_url."""
     settings = json.dumps({"GetSplashLink.mainPlistUrl": peer_url}).encode()
-    boot = {"arguments": ["--settings", "/test/deployment.json"],
+    boot = {"arguments": ["--settings", "/test/deployment.json",
+                          "--download-timeout", str(TIMEOUT_MS)],
             "files": {"/test/deployment.json": base64.b64encode(settings).decode()}}
     return f"window.prBoot = {json.dumps(boot)};"
 

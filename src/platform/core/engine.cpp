@@ -31,8 +31,6 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   start_queue_.reserve(1024);
   start_snapshot_.reserve(1024);
   routines_.reserve(256);
-  timed_.reserve(256);
-  timed_held_.reserve(64);
   destroy_queue_.reserve(64);
   destroy_batch_.reserve(64);
   canvas_order_.reserve(16);

@@ -24,6 +24,7 @@
 #include "platform/core/object.hpp"
 #include "platform/core/routine.hpp"
 #include "platform/core/script.hpp"
+#include "platform/core/timed_queue.hpp"
 
 namespace engine {
 
@@ -321,8 +322,7 @@ class Engine {
   std::vector<ParticleSystem*> particles_;
   std::vector<RigidBody*> bodies_;
   std::vector<RoutineSlot> routines_;
-  std::vector<TimedCall> timed_;       // a heap: earliest (due, seq) on top
-  std::vector<TimedCall> timed_held_;  // asked for in this frame's pass, back next frame
+  TimedQueue<TimedCall> timed_;
   std::uint64_t next_timed_seq_ = 0;
   std::array<MethodCacheEntry, 64> method_cache_{};
   std::vector<Ref<SceneObject>> destroy_queue_;

@@ -66,29 +66,17 @@ void Engine::run_routines() {
   }
 }
 
-namespace {
-// Heap order of timed calls: the top is the earliest due, ties by the order
-// they were asked for.
-bool runs_later(const Engine::TimedCall& a, const Engine::TimedCall& b) {
-  return a.due > b.due || (a.due == b.due && a.seq > b.seq);
-}
-}  // namespace
-
-// Pops the due calls one by one, so a call cancelled by an earlier one of the
-// same frame no longer runs. A call asked for in this frame (even with no
-// delay) waits for the next: it is held aside and pushed back afterwards.
+// Takes the due calls one by one in (due, seq) order, so a call cancelled by
+// an earlier one of the same frame no longer runs. A call asked for in this
+// frame (even with no delay) waits for the next: the queue holds it aside.
 void Engine::run_timed_calls() {
   if (timed_.empty()) return;
   const double now = time_.time + kTimeEpsilon;
-  while (!timed_.empty() && timed_.front().due <= now) {
-    std::pop_heap(timed_.begin(), timed_.end(), runs_later);
-    TimedCall t = std::move(timed_.back());
-    timed_.pop_back();
+  const std::uint64_t frame = time_.frameCount;
+  auto asked_before = [frame](const TimedCall& t) { return t.after_frame < frame; };
+  TimedCall t{};
+  while (timed_.take(now, asked_before, t)) {
     if (!t.method) continue;  // cancelled
-    if (t.after_frame >= time_.frameCount) {
-      timed_held_.push_back(std::move(t));
-      continue;
-    }
     Script* s = t.script.get();
     if (!s) continue;
     --s->timed_count_;
@@ -96,11 +84,7 @@ void Engine::run_timed_calls() {
     const MethodInfo* m = t.method;
     guarded(s, m->name, [s, m] { m->call(s, {}); });
   }
-  for (TimedCall& t : timed_held_) {
-    timed_.push_back(std::move(t));
-    std::push_heap(timed_.begin(), timed_.end(), runs_later);
-  }
-  timed_held_.clear();
+  timed_.end_pass();
 }
 
 void Engine::kill_routines_of_object(const SceneObject& o) {
@@ -138,24 +122,19 @@ void Engine::invoke_later(Script& s, std::string_view method, float seconds) {
                 std::string(method) + " couldn't be called.");
     return;
   }
-  timed_.push_back({Ref<Script>(&s), m, time_.time + static_cast<double>(seconds), time_.frameCount,
-                    next_timed_seq_++});
-  std::push_heap(timed_.begin(), timed_.end(), runs_later);
+  timed_.add(seconds, {Ref<Script>(&s), m, time_.time + static_cast<double>(seconds),
+                       time_.frameCount, next_timed_seq_++});
   ++s.timed_count_;
 }
 
 void Engine::cancel_invokes(const Script& s, std::string_view method) {
   if (s.timed_count_ == 0) return;
-  auto cancel = [&](std::vector<TimedCall>& calls) {
-    for (auto& t : calls) {
-      if (t.method && t.script.get() == &s && (method.empty() || t.method->name == method)) {
-        t.method = nullptr;  // dropped when it comes to the top
-        --const_cast<Script&>(s).timed_count_;
-      }
+  timed_.each([&](TimedCall& t) {
+    if (t.method && t.script.get() == &s && (method.empty() || t.method->name == method)) {
+      t.method = nullptr;  // dropped when it comes to the front
+      --const_cast<Script&>(s).timed_count_;
     }
-  };
-  cancel(timed_);
-  cancel(timed_held_);
+  });
 }
 
 bool Engine::is_invoking(const Script& s, std::string_view method) const {
@@ -163,8 +142,7 @@ bool Engine::is_invoking(const Script& s, std::string_view method) const {
   auto pending = [&](const TimedCall& t) {
     return t.method && t.script.get() == &s && (method.empty() || t.method->name == method);
   };
-  return std::any_of(timed_.begin(), timed_.end(), pending) ||
-         std::any_of(timed_held_.begin(), timed_held_.end(), pending);
+  return timed_.any(pending);
 }
 
 bool Engine::start_routine(Script& s, Routine r, const char* name) {

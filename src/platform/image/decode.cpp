@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -400,22 +402,23 @@ bool write_png(const std::filesystem::path& path, const Texture& texture) {
   image.width = static_cast<png_uint_32>(texture.width);
   image.height = static_cast<png_uint_32>(texture.height);
   image.format = PNG_FORMAT_RGBA;
-  // Encoded in memory first (asking libpng for the size, then filling), so
-  // the file itself goes through the one careful replace of the storage
-  // layer: fsynced before the rename, the old picture kept on any failure.
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, texture.rgba.data(), 0, nullptr)) {
+  // Fast settings: a screenshot is written while the game runs (the demo
+  // writes dozens), and a few more bytes cost less than ten times the time.
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  // Encoded in memory in one pass, into room for the largest file these
+  // pixels can make (libpng's bound), so the file itself goes through the one
+  // careful replace of the storage layer: fsynced before the rename, the old
+  // picture kept on any failure. The room is left uninitialised: libpng
+  // writes what is used.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  std::unique_ptr<char[]> room(new (std::nothrow) char[size]);
+  if (!room) return fail("no memory for " + std::to_string(size) + " bytes");
+  if (!png_image_write_to_memory(&image, room.get(), &size, 0, texture.rgba.data(), 0, nullptr)) {
     std::string reason = image.message;
     png_image_free(&image);
     return fail(reason);
   }
-  std::string bytes(size, '\0');
-  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, texture.rgba.data(), 0, nullptr)) {
-    std::string reason = image.message;
-    png_image_free(&image);
-    return fail(reason);
-  }
-  bytes.resize(size);
+  const std::string_view bytes(room.get(), size);
   return storage::replace_file(path, bytes, "png");
 }
 

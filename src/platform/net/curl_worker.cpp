@@ -108,15 +108,23 @@ void Downloader::Worker::begin(std::unique_ptr<Job> job) {
     hand_back(std::move(job));
     return;
   }
+  job->active_slot = active.size();
   active.push_back(std::move(job));
 }
 
 void Downloader::Worker::complete(CURL* easy, CURLcode result) {
-  auto it = std::find_if(active.begin(), active.end(),
-                         [easy](const std::unique_ptr<Job>& j) { return j->easy == easy; });
-  if (it == active.end()) return;
-  std::unique_ptr<Job> job = std::move(*it);
-  *it = std::move(active.back());
+  // The handle carries its job (CURLOPT_PRIVATE) and the job its place in
+  // `active`: found in O(1), however many transfers run at once.
+  char* mine = nullptr;
+  curl().easy_getinfo(easy, CURLINFO_PRIVATE, &mine);
+  auto* found = reinterpret_cast<Job*>(mine);
+  if (!found || found->active_slot >= active.size() || active[found->active_slot].get() != found)
+    return;
+  std::unique_ptr<Job> job = std::move(active[found->active_slot]);
+  if (job->active_slot + 1 != active.size()) {
+    active[job->active_slot] = std::move(active.back());
+    active[job->active_slot]->active_slot = job->active_slot;
+  }
   active.pop_back();
 
   if (result == CURLE_OK) {

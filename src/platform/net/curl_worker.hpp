@@ -62,6 +62,7 @@ namespace engine {
 struct Downloader::Job : Result {
   // Transfer state, worker only.
   CURL* easy = nullptr;
+  std::size_t active_slot = 0;  // its place in Worker::active while running
   bool over_limit = false;
   std::string reason;  // reason phrase of the latest status line
   char errbuf[CURL_ERROR_SIZE] = {};

@@ -164,9 +164,17 @@ struct PrefStore::Impl {
     if (rc != SQLITE_OK) return failure(rc, "cannot switch to write-ahead logging");
     if (mode != "wal")
       return {Open::leave_file, "write-ahead logging unavailable (mode " + mode + ")"};
-    // NORMAL: a commit is written to the log but not fsynced; it survives a
-    // process kill, and checkpoints (save()) are fsynced.
-    rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    return {Open::ok, {}};
+  }
+
+  // NORMAL: a commit is written to the log but not fsynced; it survives a
+  // process kill, and checkpoints (save()) are fsynced. OFF while a new
+  // store is made: it holds nothing of the player's yet, and a crash in the
+  // middle leaves an empty or unreadable file, made afresh at the next start
+  // (that spares the first start of a device six fsyncs).
+  OpenResult set_synchronous(bool making) {
+    const int rc = sqlite3_exec(db, making ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL",
+                                nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return failure(rc, "cannot set synchronous mode");
     return {Open::ok, {}};
   }
@@ -301,8 +309,10 @@ struct PrefStore::Impl {
     bool fresh = app_id == 0 && version == 0 && objects == 0;
     OpenResult r = fresh ? OpenResult{Open::ok, {}} : check_existing(app_id, version, objects);
     if (r.kind != Open::ok) return r;
+    if (fresh && (r = set_synchronous(true)).kind != Open::ok) return r;
     if ((r = set_wal_mode()).kind != Open::ok) return r;
     if (fresh && (r = create_schema()).kind != Open::ok) return r;
+    if ((r = set_synchronous(false)).kind != Open::ok) return r;
     if ((r = load_rows()).kind != Open::ok) return r;
 
     rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);

@@ -125,15 +125,32 @@ std::shared_ptr<BuildList> load_build_list(const fs::path& file, Assets& assets)
   list->assets = &assets;
   for (auto& [k, v] : j.items()) {
     if (k == "scenes") {
-      if (!v.is_array()) fail(f, "", "\"scenes\" must be a list of scene files");
+      const char* const kScenesAre =
+          "\"scenes\" must be a list of scene files, or of {\"name\": ..., \"file\": ...}";
+      if (!v.is_array()) fail(f, "", kScenesAre);
       for (auto& s : v) {
-        if (!s.is_string()) fail(f, "", "\"scenes\" must be a list of scene files");
-        const fs::path sf = assets.file(s.get<std::string>());
-        if (sf.empty())
-          fail(f, "", "scene file outside the assets folder: " + s.get<std::string>());
-        // Only the name now: the scene is read in full at its first load.
-        std::optional<std::string> name = peek_scene_name(read_text(sf));
-        if (!name) name = parse_scene(sf, assets)->name;  // throws with the reason
+        // {"name", "file"}: the name is the list's, so the file waits for its
+        // first load (which checks the two agree). A bare file: its name is
+        // peeked from it now.
+        const Json* file = s.is_string() ? &s : nullptr;
+        const Json* given = nullptr;
+        if (s.is_object() && s.size() == 2 && s.contains("file") && s.contains("name")) {
+          file = &s["file"];
+          given = &s["name"];
+        }
+        if (!file || !file->is_string() || (given && !given->is_string())) fail(f, "", kScenesAre);
+        const std::string rel = file->get<std::string>();
+        const fs::path sf = assets.file(rel);
+        if (sf.empty()) fail(f, "", "scene file outside the assets folder: " + rel);
+        std::optional<std::string> name;
+        if (given) {
+          std::error_code ec;
+          if (!fs::is_regular_file(sf, ec)) fail(f, "", "no scene file " + rel);
+          name = given->get<std::string>();
+        } else {
+          name = peek_scene_name(read_text(sf));
+          if (!name) name = parse_scene(sf, assets)->name;  // throws with the reason
+        }
         if (name->empty()) name = sf.stem().string();
         if (list->index_of(*name) >= 0) fail(f, "", "duplicate scene name \"" + *name + "\"");
         list->names.push_back(*name);

@@ -47,8 +47,10 @@ bool Desktop::Impl::step(bool pace) {
     present();
     ++presented;
   }
-  if (first_present_ms == 0)
+  if (first_present_ms == 0) {
     first_present_ms = std::chrono::duration<double, std::milli>(Clock::now() - opened).count();
+    set_window_icon();  // decoding it would delay the first frame
+  }
   if (opts.sound && !sound_tried) open_sound();
 
   if (pace) wait_for_next_frame(now, period, freq);

@@ -36,6 +36,15 @@ std::string gl_renderer_name(const SDL_RendererInfo& info) {
   return s ? reinterpret_cast<const char*>(s) : "";
 }
 
+// Without a graphics device node (Mesa's /dev/dri, NVIDIA's /dev/nvidiactl)
+// GL can only be rasterised on the CPU. Probing it would load the driver,
+// which stays mapped for the life of the process (LLVM alone tens of MB)
+// even when the software painter is then chosen.
+bool no_graphics_device() {
+  std::error_code ec;
+  return !std::filesystem::exists("/dev/dri", ec) && !std::filesystem::exists("/dev/nvidiactl", ec);
+}
+
 bool drawn_in_software(const std::string& gl) {
   for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software Rasterizer"})
     if (gl.find(cpu) != std::string::npos) return true;
@@ -124,7 +133,6 @@ bool Desktop::Impl::open(std::string& error) {
     error = std::string("no window can be opened (") + SDL_GetError() + ")";
     return false;
   }
-  set_window_icon();
   if (!choose_painter(error)) return false;
   if (opts.fullscreen) set_fullscreen(true);
   log().write("desktop: " + renderer_label + " renderer" + (accelerated ? " (accelerated)" : "") +
@@ -137,7 +145,12 @@ bool Desktop::Impl::open(std::string& error) {
 // The accelerated renderer when there is one worth having, else our
 // software painter on the window's own surface; renderer_label names it.
 bool Desktop::Impl::choose_painter(std::string& error) {
-  if (!opts.software) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  const bool skip_probe = !opts.software && !opts.accelerated && no_graphics_device();
+  if (skip_probe)
+    log().write("desktop: no graphics device (/dev/dri); using the software painter "
+                "(--renderer accelerated tries GL)");
+  if (!opts.software && !skip_probe)
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   std::string name = "software";
   if (renderer) {
     SDL_RendererInfo info;
@@ -176,7 +189,8 @@ bool Desktop::Impl::choose_painter(std::string& error) {
   return true;
 }
 
-// The game's icon (the one installed for the desktop's menu) on the window.
+// The game's icon (the one installed for the desktop's menu) on the window,
+// set once the first frame is on screen.
 void Desktop::Impl::set_window_icon() {
   const auto file = e.assets().file("ui/app_icon.png");
   std::error_code ec;

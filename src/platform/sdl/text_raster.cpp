@@ -80,6 +80,9 @@ TTF_Font* TextRasteriser::font(Assets& assets, const std::string& asset_path) {
     }
     log().write(why + "; using the system's sans font " + sans.string() + " instead");
   }
+  // Light hinting: the glyphs' vertical fit only, which at game text sizes
+  // looks the same and rasterises markedly faster than the full hinter.
+  TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
   fonts_.emplace(asset_path, f);
   return f;
 }
