@@ -36,7 +36,7 @@ cache_dir() {
   versions=$(apt-get source --print-uris -q $SOURCES | grep "\.dsc'" | cut -d' ' -f2)
   [ "$(echo "$versions" | wc -l)" -eq "$(echo $SOURCES | wc -w)" ] ||
     { echo "build-deps: apt-get knows no source of some of: $SOURCES" >&2; exit 1; }
-  key=$({ echo "$versions"; cat "$ROOT/tools/web/build-deps.sh"; emcc --version | head -n 1; } |
+  key=$({ echo "$versions"; cat "$ROOT/tools/web/build-deps.sh"; emcc --version 2>/dev/null | sed -n 1p; } |
     cksum | cut -d' ' -f1)
   echo "${XDG_CACHE_HOME:-$HOME/.cache}/pocket-riddles/web-deps/$key"
 }
@@ -66,9 +66,11 @@ cm() {  # cm NAME SOURCE [cmake options]: configure, build and install one libra
   emcmake cmake -S "$source" -B "$DEPS/b/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" \
     -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@" >"$DEPS/b/$name.log" 2>&1 ||
-    { tail -n 30 "$DEPS/b/$name.log" >&2; exit 1; }
+    { echo "build-deps: configuring $name failed; the end of $DEPS/b/$name.log:" >&2
+      tail -n 30 "$DEPS/b/$name.log" >&2; exit 1; }
   ninja -C "$DEPS/b/$name" -j "$JOBS" install >>"$DEPS/b/$name.log" 2>&1 ||
-    { tail -n 30 "$DEPS/b/$name.log" >&2; exit 1; }
+    { echo "build-deps: building $name failed; the end of $DEPS/b/$name.log:" >&2
+      tail -n 30 "$DEPS/b/$name.log" >&2; exit 1; }
 }
 
 cm sdl2 "$(src libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
@@ -104,10 +106,24 @@ emar rcs "$PREFIX/lib/libSDL2_ttf.a" "$DEPS/b/SDL_ttf.o"
 cp "$TTF/SDL_ttf.h" "$PREFIX/include/SDL2/"
 
 # SQLite: Debian ships the full tree; its Makefile makes the one-file amalgamation (needs tclsh).
+# Its configure script cannot work in a path with a space, which a user's
+# cache folder may have: it runs in a fresh folder of its own under TMPDIR,
+# on a link to the sources, and only the two files come back.
 SQL=$(src sqlite3)
 mkdir -p "$DEPS/b/sqlite"
-(cd "$DEPS/b/sqlite" && [ -f sqlite3.c ] || { "$SQL/configure" >configure.log 2>&1 &&
-  make sqlite3.c >make.log 2>&1; })
+if [ ! -f "$DEPS/b/sqlite/sqlite3.c" ]; then
+  AMAL=$(mktemp -d "${TMPDIR:-/tmp}/pr-sqlite.XXXXXX")
+  ln -s "$SQL" "$AMAL/src"
+  mkdir "$AMAL/b"
+  if ! (cd "$AMAL/b" && ../src/configure >configure.log 2>&1 && make sqlite3.c >make.log 2>&1); then
+    echo "build-deps: building SQLite's one-file source failed; the end of its log:" >&2
+    tail -n 30 "$AMAL/b/make.log" "$AMAL/b/configure.log" 2>/dev/null >&2
+    rm -rf "$AMAL"
+    exit 1
+  fi
+  cp "$AMAL/b/sqlite3.c" "$AMAL/b/sqlite3.h" "$DEPS/b/sqlite/"
+  rm -rf "$AMAL"
+fi
 # Exclusive locking: the wal-index lives in heap memory (no shared memory in
 # the browser); the log is kept short because its file is mirrored to storage.
 emcc -O2 -c "$DEPS/b/sqlite/sqlite3.c" -o "$DEPS/b/sqlite3.o" -DSQLITE_THREADSAFE=0 \

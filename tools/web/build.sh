@@ -9,7 +9,8 @@ OUT=${WEB_OUT:-$BUILD/site}
 JOBS=${JOBS:-4}
 export NODE_PATH=/usr/share/nodejs  # emscripten's tools need Debian's node modules
 # $WEB_DEPS, or the user's cache of the libraries (build-deps.sh says which).
-DEPS=$(JOBS=$JOBS "$ROOT/tools/web/build-deps.sh")
+DEPS=$(JOBS=$JOBS "$ROOT/tools/web/build-deps.sh") ||
+  { echo "web build: the browser's C libraries could not be built (above: which, and why)" >&2; exit 1; }
 mkdir -p "$BUILD"
 # Through ccache when it is installed, as the host builds (tools/stages.sh).
 LAUNCHER=""
@@ -26,10 +27,15 @@ if ! grep -qsx "PR_WEB_DEPS:PATH=$DEPS/prefix" "$BUILD/game/CMakeCache.txt" ||
   # shellcheck disable=SC2086
   emcmake cmake -S "$ROOT/web" -B "$BUILD/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPR_WEB_DEPS="$DEPS/prefix" $LAUNCHER >"$BUILD/configure.log" 2>&1 ||
-    { tail -n 30 "$BUILD/configure.log" >&2; exit 1; }
+    { echo "web build: configuring the game failed; the end of $BUILD/configure.log:" >&2
+      tail -n 30 "$BUILD/configure.log" >&2; exit 1; }
 fi
 # Linking prints a harmless Python traceback on this emscripten; the outputs are checked below.
-ninja -C "$BUILD/game" -j "$JOBS" >"$BUILD/build.log" 2>&1 || { grep -v '^\[' "$BUILD/build.log" | tail -n 40 >&2; exit 1; }
+ninja -C "$BUILD/game" -j "$JOBS" >"$BUILD/build.log" 2>&1 || {
+  echo "web build: compiling the game failed; the end of $BUILD/build.log:" >&2
+  grep -v '^\[' "$BUILD/build.log" | tail -n 40 >&2
+  exit 1
+}
 mkdir -p "$OUT"
 for f in pocket-riddles.js pocket-riddles.wasm pocket-riddles.data; do
   [ -s "$BUILD/game/$f" ] || { echo "web build: $f missing" >&2; exit 1; }

@@ -82,9 +82,10 @@ bool Desktop::Impl::open(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* x11 = std::getenv("DISPLAY");
-  // With no Wayland display named, SDL's try of Wayland only adds that
-  // library's own error line ("XDG_RUNTIME_DIR is invalid ...") to ours.
-  if (!std::getenv("SDL_VIDEODRIVER") && !(wayland && *wayland))
+  // With an X display named and no Wayland one, SDL's try of Wayland only
+  // adds that library's own error line ("XDG_RUNTIME_DIR is invalid ...") to
+  // ours. (The browser names neither: its one driver is left to SDL.)
+  if (!std::getenv("SDL_VIDEODRIVER") && !(wayland && *wayland) && x11 && *x11)
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   const std::string display = wayland && *wayland ? std::string("Wayland display '") + wayland + "'"
                               : x11 && *x11       ? std::string("display '") + x11 + "'"
