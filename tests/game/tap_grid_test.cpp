@@ -36,7 +36,7 @@ constexpr int kWinFrames = 150;   // the win dialog follows the right answer 2 s
 // pieces are flips and tools that are no answers (19, 64: hats and boxes).
 // Each is listed so that one mended by a wrong piece in the way makes this
 // test fail and the list shrink.
-const std::set<int> kGridMeetsTheAnswerFirst = {19, 64};
+const std::set<int> kGridMeetsTheAnswerFirst = {19};
 
 // Whether the level's replay moves something (a drag, a pan, a wipe, a
 // swipe): what a tap cannot do.
