@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,13 +29,6 @@ constexpr int kSpacing = 60;             // screen pixels at 1280x720
 constexpr int kFirstX = 40, kFirstY = 120;
 constexpr int kFramesPerTap = 6;  // tap takes 2 of them: a tap every 0.1 s
 constexpr int kWinFrames = 150;   // the win dialog follows the right answer 2 s later
-
-// Levels where the grid still meets the right piece before any wrong one:
-// the answer stands above every other piece in the grid's path, or the other
-// pieces are flips and tools that are no answers (19, 64: hats and boxes).
-// Each is listed so that one mended by a wrong piece in the way makes this
-// test fail and the list shrink.
-const std::set<int> kGridMeetsTheAnswerFirst = {6, 19, 29, 34, 36, 64, 75, 78, 81};
 
 // Whether the level's replay moves something (a drag, a pan, a wipe, a
 // swipe): what a tap cannot do.
@@ -116,10 +108,8 @@ TEST_P(TapGrid, EarnsAtMostOneStarAndWinsNoHiddenAnswer) {
   const int stars = won ? game::AppController::starCounter : 0;
   std::printf("tap grid: level %d%s %s, %d stars\n", level, hidden ? " (hidden answer)" : "",
               won ? "won" : "not won", stars);
-  if (kGridMeetsTheAnswerFirst.count(level))
-    EXPECT_GT(stars, 1) << "level " << level << " is mended: take it off kGridMeetsTheAnswerFirst";
-  else
-    EXPECT_LE(stars, 1);
+  // On every level the grid meets at least two wrong pieces before the right one.
+  EXPECT_LE(stars, 1) << "a blind grid of taps meets the answer of level " << level << " too soon";
   if (hidden) {
     EXPECT_FALSE(won) << "a blind tap found a hidden answer";
   }
