@@ -150,7 +150,7 @@ def first_touch_sound(url):
         before = page.evaluate(AUDIO_STATE)
         check("before the first touch the audio waits, the music is started",
               playing and before[0] == "suspended" and before[1] == 0, f"{before}")
-        page.touch("touchStart", [(0, (60, 60))])
+        page.touch("touchStart", [(0, (640, 24))])  # top middle: no button there
         frames(page)
         page.touch("touchEnd", [])
         started = wait_until(lambda: page.evaluate(AUDIO_STATE)[2] > 10, 5)

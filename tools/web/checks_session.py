@@ -119,7 +119,7 @@ def loud_while(page, seconds):
 
 def music_heard(page):
     """The menu's music heard, after a first touch (the browser's sound needs one)."""
-    page.touch("touchStart", [(0, (60, 60))])
+    page.touch("touchStart", [(0, (640, 24))])  # top middle: no button there
     frames(page)
     page.touch("touchEnd", [])
     return (driver(page, "get /Music AudioSource.isPlaying") == "true" and

@@ -10,6 +10,7 @@
 
 namespace engine {
 
+#ifndef __EMSCRIPTEN__
 namespace {
 // snd_lib_error_handler_t of <alsa/error.h>; declared here so the build
 // needs no ALSA headers.
@@ -38,5 +39,9 @@ void route_alsa_messages_to_log() {
   auto set = reinterpret_cast<SetAlsaErrorHandler>(::dlsym(lib, "snd_lib_error_set_handler"));
   if (set) set(&alsa_to_log);
 }
+#else
+// The browser has no ALSA, and this build no dlopen.
+void route_alsa_messages_to_log() {}
+#endif
 
 }  // namespace engine
