@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "state/progress_reset.hpp"
 
@@ -69,6 +70,17 @@ void GrownUpsCorner::ClosePage() { show_only(Main.get()); }
 
 void GrownUpsCorner::Close() { object().set_active(false); }
 
+void GrownUpsCorner::ShowPhotos() {
+  // The camera roll the camera writes to (ClickCamera): in the file manager
+  // on the desktop; where there is none, a note says where the photos are.
+  auto& services = engine::world().services();
+  const auto roll = services.sandbox().camera_roll() / "vexa";
+  std::error_code ec;
+  std::filesystem::create_directories(roll, ec);  // before the first photo: an empty album
+  if (!services.open_device_folder(roll))
+    services.show_note("The photos are kept in the game's own photo album");
+}
+
 void GrownUpsCorner::describe(engine::ClassBuilder<GrownUpsCorner>& c) {
   c.field("Main", &GrownUpsCorner::Main)
       .field("Confirm", &GrownUpsCorner::Confirm)
@@ -84,7 +96,8 @@ void GrownUpsCorner::describe(engine::ClassBuilder<GrownUpsCorner>& c) {
       .method("CancelReset", &GrownUpsCorner::CancelReset)
       .method("ShowPage", &GrownUpsCorner::ShowPage)
       .method("ClosePage", &GrownUpsCorner::ClosePage)
-      .method("Close", &GrownUpsCorner::Close);
+      .method("Close", &GrownUpsCorner::Close)
+      .method("ShowPhotos", &GrownUpsCorner::ShowPhotos);
 }
 
 // --- a volume slider -------------------------------------------------------------------

@@ -34,6 +34,8 @@ class GrownUpsCorner : public engine::Script {
   void ShowPage(int which);  // 0: what the game stores, 1: its ads
   void ClosePage();
   void Close();
+  // Shows the folder of the game's photos to the grown-up.
+  void ShowPhotos();
   static void describe(engine::ClassBuilder<GrownUpsCorner>& c);
 
  private:

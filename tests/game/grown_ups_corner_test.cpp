@@ -122,4 +122,25 @@ TEST_F(Corner, ResetClearsProgressButKeepsSettingsAndPhotos) {
   EXPECT_EQ(ask("pref coins"), "absent");
 }
 
+// A parent looking for the photos: on the desktop the corner shows their
+// folder in the file manager; where there is none, a note says so.
+TEST_F(Corner, ShowThePhotosOpensTheCameraRollOnTheDesktop) {
+  const std::filesystem::path argv_file = phone.path() / "opener-argv.txt";
+  const std::filesystem::path opener = phone.path() / "opener";
+  std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << argv_file.string() << "'\n";
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  open_corner();
+  ask("click /Canvas/GrownUps/Main/Photos");
+  EXPECT_EQ(ask("device note"), "\"The photos are kept in the game's own photo album\"")
+      << "headless: no file manager";
+  game->services().urls().set_opener(opener.string());
+  game->services().urls().set_desktop(true);
+  ask("click /Canvas/GrownUps/Main/Photos");
+  game->services().urls().reap(true);
+  std::ifstream in(argv_file);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, std::filesystem::weakly_canonical(phone.path() / "DCIM" / "vexa").string());
+}
+
 }  // namespace
