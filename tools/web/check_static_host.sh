@@ -12,7 +12,7 @@ NGINX=$(command -v nginx || echo /usr/sbin/nginx)
 [ -x "$NGINX" ] || { echo "check_static_host: nginx not installed, skipped"; exit 0; }
 WORK=$(mktemp -d)
 PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-sed -e "s|listen 80;|listen 127.0.0.1:$PORT;|" -e "s|root /var/www/pocket-riddles;|root $SITE;|" \
+sed -e "s|listen 80;|listen 127.0.0.1:$PORT;|" -e "s|root /var/www/pocket-riddles;|root \"$SITE\";|" \
   "$ROOT/packaging/web/nginx-site.conf" >"$WORK/site.conf"
 cat >"$WORK/nginx.conf" <<CONF
 daemon off;
