@@ -34,4 +34,6 @@ stage "asan suite" ctest --test-dir "$BUILD" --output-on-failure -j "${CTEST_PAR
 stage "web setup" ./tools/setup.sh web
 stage "web libraries" sh -c './tools/web/build-deps.sh >/dev/null'
 SITE=$(stage "web build" ./tools/web/build.sh)
+stage "web hosting" ./tools/web/check_static_host.sh "$SITE"
+stage "lighthouse" python3 tools/web/lighthouse.py "$SITE"
 stage "web checks" python3 tools/web/test_web.py "$SITE"
