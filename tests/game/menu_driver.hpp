@@ -23,7 +23,8 @@ class MenuDriver : public ::testing::Test {
     driver.reset();
     game.reset();
   }
-  // Starts (or restarts: the phone is kept) the game at the menu.
+  // Starts (or restarts: the phone is kept) the game at `scene`, the menu
+  // unless a test chose another.
   void launch(int width = 1280, int height = 720) {
     driver.reset();
     game.reset();
@@ -34,7 +35,7 @@ class MenuDriver : public ::testing::Test {
     o.width = width;
     o.height = height;
     o.size_given = true;
-    o.scene = "01 Meniu";
+    o.scene = scene;
     if (settings) o.settings = *settings;
     std::string error;
     game = app::boot(o, error);
@@ -52,6 +53,7 @@ class MenuDriver : public ::testing::Test {
   }
 
   testsupport::TempDir phone;
+  std::string scene = "01 Meniu";
   std::optional<std::filesystem::path> settings;  // instead of the shipped deployment.json
   std::unique_ptr<engine::Engine> game;
   std::ostringstream replies;
