@@ -36,4 +36,4 @@ stage "web libraries" sh -c './tools/web/build-deps.sh >/dev/null'
 SITE=$(stage "web build" ./tools/web/build.sh)
 stage "web hosting" ./tools/web/check_static_host.sh "$SITE"
 stage "lighthouse" python3 tools/web/lighthouse.py "$SITE"
-stage "web checks" python3 tools/web/test_web.py "$SITE"
+stage "web checks" python3 tests/web/test_web.py "$SITE"

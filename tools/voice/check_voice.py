@@ -37,7 +37,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import voice_texts as vt  # noqa: E402
-from make_voice import SETTINGS  # noqa: E402
+from voice_settings import SETTINGS  # noqa: E402
 
 # The goal is 20 %; at a child's pace (140 words a minute) this voice, one
 # take per line, measures 34 %, with the isolated answer words (one-word

@@ -33,35 +33,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import voice_texts as vt  # noqa: E402
-
-# Everything that shapes a recording; part of each line's stamp, so changing
-# any of it marks every line stale.
-SETTINGS = {
-    "engine": "festival",
-    "voice": "cmu_us_slt_arctic_hts",
-    # hts_engine -r: below 1 speaks slower. At 1.0 the voice says about 200
-    # words a minute; children of five to eight follow 120-150. 0.7, with a
-    # pause between sentences, gives about 140 over all the speech (pauses
-    # included; tools/voice/check_voice.py measures it).
-    "speed": 0.7,
-    # Each sentence of a line is spoken on its own and followed by this much
-    # silence (on top of festival's own), as one pauses for a child.
-    "sentence_pause_s": 0.3,
-    "target_lufs": -18.0,
-    # The true peak (4x oversampled) of the encoded file stays at or below
-    # this after the loudness gain: a limiter on the oversampled signal.
-    "true_peak_dbtp": -1.0,
-    # The last sound fades out over fade_out_s and is followed by this much
-    # silence, so no line ends while its last sound still rings.
-    "fade_out_s": 0.04,
-    "silence_after_s": 0.2,
-    "sample_rate": 22050,
-    "vorbis_quality": 3,
-    # Spellings that help the voice say a word right; the shown text and the
-    # manifest keep the real spelling.
-    "say_as": {"MIA": "Mia", "tick-tock": "tick tock"},
-    "version": 3,
-}
+from voice_settings import SETTINGS  # noqa: E402
 
 
 # Encodings tried for one line: a short sibilant word ("Steps") needs a few

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the browser version and runs its checks in headless Chromium
-# (tools/web/test_web.py), printing the first-visit and frame figures.
+# (tests/web/test_web.py), printing the first-visit and frame figures.
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 "$ROOT/tools/setup.sh" web
@@ -8,4 +8,4 @@ SITE=$("$ROOT/tools/web/build.sh")
 "$ROOT/tools/web/check_static_host.sh" "$SITE"
 # Lighthouse's mobile audit: accessibility, best practices and SEO floors; performance measured.
 python3 "$ROOT/tools/web/lighthouse.py" "$SITE"
-exec python3 "$ROOT/tools/web/test_web.py" "$SITE"
+exec python3 "$ROOT/tests/web/test_web.py" "$SITE"

@@ -6,7 +6,7 @@ at once, a screenshot in the camera roll, the game offline. Prints the
 first-visit figures (bytes, time to first frame, page time per frame).
 The other groups are in checks_*.py.
 
-  python3 tools/web/test_web.py SITE_FOLDER
+  python3 tests/web/test_web.py SITE_FOLDER
   PR_WEB_CHECKS="play input" ...     only these groups
   PR_WEB_TEST_PORTS=FIRST-LAST ...   the loopback ports the checks' servers may use
 """
@@ -15,6 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "web"))
 import cdp  # noqa: E402
 import checks_durable  # noqa: E402
 import checks_fetch  # noqa: E402

@@ -15,7 +15,7 @@ import sys
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "tools" / "voice"))
 import voice_texts as vt  # noqa: E402
 
 # (scene file, path prefix): why a child never needs to hear it.

@@ -9,11 +9,11 @@ import tempfile
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "tools" / "voice"))
 import check_voice as cv  # noqa: E402
 import make_voice as mv  # noqa: E402
 import voice_texts as vt  # noqa: E402
-from make_voice import SETTINGS  # noqa: E402
+from voice_settings import SETTINGS  # noqa: E402
 
 
 class Tree:
