@@ -17,7 +17,9 @@ import pathlib
 import re
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))  # tools/, for prtools
+from prtools.repo import ROOT  # noqa: E402
+
 SRC = ROOT / "src"
 
 # Folder -> folders it may include (besides itself). Platform folders are

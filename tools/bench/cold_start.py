@@ -17,7 +17,8 @@ import tempfile
 import time
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))  # tools/, for prtools
+from prtools.repo import ROOT  # noqa: E402
 
 
 # A small C launcher times the starts, so the figures hold no Python: each run

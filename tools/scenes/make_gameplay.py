@@ -18,17 +18,18 @@ reference resolution, measured from the centre, so one world unit is 72 canvas
 units. Standard library only.
 """
 
-import argparse
-import json
 import math
 import struct
 import sys
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[2]
-ASSETS = ROOT / "assets"
-LAYOUT = ROOT / "tools" / "scenes" / "levels_layout.json"
-TEXTS = ASSETS / "text" / "levels.json"
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))  # tools/, for prtools
+from prtools import levels, repo  # noqa: E402
+from prtools.scenes import dump, generator_args, num, sync  # noqa: E402
+
+ASSETS = repo.ASSETS
+LAYOUT = levels.LAYOUT
+TEXTS = levels.TEXTS
 SCENE_OUT = ASSETS / "scenes" / "gameplay.json"
 LEVEL_DIR = ASSETS / "levels"
 REPLAY_DIR = LEVEL_DIR / "replay"
@@ -103,12 +104,6 @@ def png_size(asset_path):
             raise LayoutError("not a PNG: " + asset_path)
         _png_sizes[asset_path] = struct.unpack(">II", head[16:24])
     return _png_sizes[asset_path]
-
-
-def num(v):
-    """A float rounded for the file: 4 decimals, integers without a point."""
-    r = round(float(v), 4)
-    return int(r) if r == int(r) else r
 
 
 def world_sprite(name, size):
@@ -855,19 +850,10 @@ def templates():
     }
 
 
-def dump(doc):
-    """Compact but diffable: one object per line at the deeper levels."""
-    return json.dumps(doc, indent=1, separators=(",", ": "), ensure_ascii=False) + "\n"
-
-
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--check", action="store_true", help="only report whether the outputs are up to date")
-    args = ap.parse_args()
+    args = generator_args(__doc__.split("\n")[0])
     try:
-        layout = json.loads(LAYOUT.read_text(encoding="utf-8"))
-        texts = json.loads(TEXTS.read_text(encoding="utf-8"))
-        doc, level_docs, replays = scene(layout, texts)
+        doc, level_docs, replays = scene(levels.layout(LAYOUT), levels.texts(TEXTS))
     except (LayoutError, KeyError, ValueError) as e:
         print("make_gameplay: %s" % e, file=sys.stderr)
         return 2
@@ -878,24 +864,9 @@ def main():
         outputs[ASSETS / level_file(n)] = dump(body)
     for n, body in replays.items():
         outputs[REPLAY_DIR / ("level-%02d.txt" % n)] = body
-    stale = [p for p, body in outputs.items() if not p.exists() or p.read_text(encoding="utf-8") != body]
-    # The files of levels no longer in the layout.
-    extra = sorted(p for p in list(LEVEL_DIR.glob("level-*.json")) + list(REPLAY_DIR.glob("level-*.txt"))
-                   if p not in outputs)
-    if args.check:
-        for p in stale:
-            print("stale: %s" % p.relative_to(ROOT))
-        for p in extra:
-            print("left over: %s" % p.relative_to(ROOT))
-        return 1 if stale or extra else 0
-    for p in stale:
-        p.parent.mkdir(parents=True, exist_ok=True)
-        p.write_text(outputs[p], encoding="utf-8")
-        print("wrote %s" % p.relative_to(ROOT))
-    for p in extra:
-        p.unlink()
-        print("removed %s" % p.relative_to(ROOT))
-    return 0
+    # The files of levels no longer in the layout are left over.
+    owned = list(LEVEL_DIR.glob("level-*.json")) + list(REPLAY_DIR.glob("level-*.txt"))
+    return sync("make_gameplay", outputs, owned, check=args.check)
 
 
 if __name__ == "__main__":

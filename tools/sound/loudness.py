@@ -18,15 +18,16 @@ Needs ffmpeg (Debian package ffmpeg). Standard library only.
 """
 
 import argparse
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[2]
-SOUNDS = ROOT / "assets" / "sounds"
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))  # tools/, for prtools
+from prtools import audio, repo  # noqa: E402
+
+SOUNDS = repo.ASSETS / "sounds"
 MUSIC = {"music.ogg"}
 EFFECT_LUFS = -20.0   # the quietest level at which the loudest-peaked effect stays under the ceiling
 MUSIC_BELOW = 4.0     # LU: music sits under the effects, which must be heard over it
@@ -34,24 +35,9 @@ TOLERANCE = 0.5       # LU either side of a target
 PEAK_CEILING = -1.0   # dBFS
 
 
-def ffmpeg() -> str:
-    exe = shutil.which("ffmpeg")
-    if not exe:
-        raise SystemExit("loudness: ffmpeg missing (Debian package ffmpeg)")
-    return exe
-
-
 def measure(path: Path) -> tuple[float, float]:
-    """(integrated loudness in LUFS, sample peak in dBFS)."""
-    out = subprocess.run([ffmpeg(), "-hide_banner", "-nostats", "-i", str(path), "-af",
-                          "apad=whole_dur=1,ebur128=peak=sample", "-f", "null", "-"],
-                         capture_output=True, text=True, check=True).stderr
-    summary = out[out.rfind("Summary:"):]
-    loud = re.search(r"I:\s+(-?[\d.]+|-inf) LUFS", summary)
-    peak = re.search(r"Peak:\s+(-?[\d.]+|-inf) dBFS", summary)
-    if not loud or not peak:
-        raise SystemExit("loudness: cannot read ffmpeg's measurement of %s" % path.name)
-    return float(loud.group(1)), float(peak.group(1))
+    """(integrated loudness in LUFS, sample peak in dBFS), padded to one second."""
+    return audio.loudness(path, peak="sample", pad_to_s=1)
 
 
 def target(name: str) -> float:
@@ -74,7 +60,7 @@ def faults(levels: dict[str, tuple[float, float]]) -> list[str]:
 def apply_gain(path: Path, gain_db: float) -> None:
     with tempfile.TemporaryDirectory() as tmp:
         out = Path(tmp) / path.name
-        subprocess.run([ffmpeg(), "-hide_banner", "-loglevel", "error", "-i", str(path), "-af",
+        subprocess.run([audio.ffmpeg(), "-hide_banner", "-loglevel", "error", "-i", str(path), "-af",
                         "volume=%.2fdB" % gain_db, "-c:a", "libvorbis", "-q:a", "5",
                         "-map_metadata", "-1", "-fflags", "+bitexact", "-flags:a", "+bitexact",
                         str(out)], check=True)
@@ -108,4 +94,7 @@ def main() -> int:
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except audio.MeasureError as e:
+        sys.exit("loudness: %s" % e)

@@ -36,7 +36,9 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))  # tools/, for prtools
 import voice_texts as vt  # noqa: E402
+from prtools import audio  # noqa: E402
 from voice_settings import SETTINGS  # noqa: E402
 
 # The goal is 20 %; at a child's pace (140 words a minute) this voice, one
@@ -138,11 +140,10 @@ class Sound:
 
 
 def parse_sound(log):
-    """A Sound from the log of ffmpeg's ebur128=peak=true and silencedetect."""
-    loud = re.findall(r"I:\s+(-?[\d.]+) LUFS", log)
-    peak = re.findall(r"Peak:\s+(-?[\d.]+|-inf) dBFS", log)
+    """A Sound from the log of ffmpeg's ebur128 (true peak) and silencedetect."""
+    levels = audio.parse_ebur128(log)
     dur = re.search(r"Duration: (\d+):(\d+):([\d.]+)", log)
-    if not loud or not peak or not dur:
+    if not levels or not dur:
         return None
     seconds = int(dur.group(1)) * 3600 + int(dur.group(2)) * 60 + float(dur.group(3))
     starts = [float(x) for x in re.findall(r"silence_start: (-?[\d.]+)", log)]
@@ -152,7 +153,7 @@ def parse_sound(log):
     # or (as ffmpeg closes it there) one that ends with the file.
     open_at_end = len(starts) > len(ends) or (ends and ends[-1] >= seconds - 0.03 and starts[-1] > speech_from)
     speech_to = starts[-1] if starts and open_at_end else seconds
-    return Sound(float(loud[-1]), float(peak[-1]), seconds, speech_from, speech_to)
+    return Sound(levels[0], levels[1], seconds, speech_from, speech_to)
 
 
 def measure(files, work, jobs):
@@ -164,8 +165,8 @@ def measure(files, work, jobs):
         n, f = item
         p = subprocess.run(
             ["ffmpeg", "-hide_banner", "-nostats", "-y", "-i", str(f), "-filter_complex",
-             "[0:a]asplit=2[m][r];[m]ebur128=peak=true,silencedetect=n=%ddB:d=0.05[e];"
-             "[r]aresample=16000,adelay=300:all=1,apad=pad_dur=0.3[o]" % SILENCE_DB,
+             "[0:a]asplit=2[m][r];[m]%s,silencedetect=n=%ddB:d=0.05[e];"
+             "[r]aresample=16000,adelay=300:all=1,apad=pad_dur=0.3[o]" % (audio.ebur128_filter("true"), SILENCE_DB),
              "-map", "[e]", "-f", "null", "-", "-map", "[o]", "-ac", "1", "-c:a", "pcm_s16le",
              str(work / ("%04d.wav" % n))], capture_output=True, text=True)
         sound = parse_sound(p.stderr) if p.returncode == 0 else None

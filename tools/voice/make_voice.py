@@ -32,7 +32,9 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))  # tools/, for prtools
 import voice_texts as vt  # noqa: E402
+from prtools import audio, jsonfile  # noqa: E402
 from voice_settings import SETTINGS  # noqa: E402
 
 
@@ -59,17 +61,6 @@ def run(cmd, **kw):
     if p.returncode != 0:
         raise RecordError("%s failed: %s" % (cmd[0], (p.stderr or p.stdout).strip()[-300:]))
     return p
-
-
-def measure_file(path):
-    """(integrated loudness in LUFS, true peak in dBTP) of an audio file."""
-    p = run(["ffmpeg", "-hide_banner", "-nostats", "-i", str(path), "-af", "ebur128=peak=true",
-             "-f", "null", "-"])
-    loud = re.findall(r"I:\s+(-?[\d.]+) LUFS", p.stderr)
-    peak = re.findall(r"Peak:\s+(-?[\d.]+|-inf) dBFS", p.stderr)
-    if not loud or not peak:
-        raise RecordError("no loudness measured for %s" % path)
-    return float(loud[-1]), float(peak[-1])
 
 
 def seconds_of(path):
@@ -128,7 +119,7 @@ def record(text, out_file, work):
     raw = work / (out_file.stem + ".raw.wav")
     synthesise(text, raw, work)
     seconds = seconds_of(raw)
-    loud, _ = measure_file(raw)
+    loud, _ = audio.loudness(raw, peak="true")
     gain = SETTINGS["target_lufs"] - loud
     # The limiter aims below the limit: Vorbis moves peaks by up to half a
     # dB, and each retry lowers it by what the encoded file missed. The file
@@ -142,7 +133,7 @@ def record(text, out_file, work):
              "-fflags", "+bitexact", "-flags:a", "+bitexact", "-map_metadata", "-1", str(tmp)])
         # Resampling, limiting and encoding move a short line's loudness by up
         # to half a LU; a correction from the encoded file brings it back.
-        loud, peak = measure_file(tmp)
+        loud, peak = audio.loudness(tmp, peak="true")
         off = SETTINGS["target_lufs"] - loud
         over = peak - (SETTINGS["true_peak_dbtp"] - 0.1)
         if abs(off) <= LOUDNESS_TOLERANCE_LU and over <= 0:
@@ -185,9 +176,7 @@ def write_manifest(lines):
         "settings": SETTINGS,
         "lines": lines,
     }
-    tmp = vt.MANIFEST.with_suffix(".json.part")
-    tmp.write_text(json.dumps(manifest, indent=1, ensure_ascii=False) + "\n", encoding="utf-8")
-    tmp.replace(vt.MANIFEST)
+    jsonfile.write_text_atomic(vt.MANIFEST, json.dumps(manifest, indent=1, ensure_ascii=False) + "\n")
 
 
 def main():

@@ -19,12 +19,17 @@ options' words included. Standard library only.
 import hashlib
 import json
 import re
+import sys
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[2]
-ASSETS = ROOT / "assets"
-LEVELS = ASSETS / "text" / "levels.json"
-LAYOUT = ROOT / "tools" / "scenes" / "levels_layout.json"
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))  # tools/, for prtools
+from prtools import jsonfile, levels, repo, scenes  # noqa: E402
+from prtools.scenes import own_text, scene_objects  # noqa: E402
+
+ROOT = repo.ROOT
+ASSETS = repo.ASSETS
+LEVELS = levels.TEXTS
+LAYOUT = levels.LAYOUT
 SCENES = ASSETS / "scenes"
 VOICE_DIR = ASSETS / "voice"
 MANIFEST = VOICE_DIR / "manifest.json"
@@ -59,53 +64,8 @@ def stamp(text, settings):
     return hashlib.sha256(blob.encode("utf-8")).hexdigest()[:16]
 
 
-def load_scene(path):
-    """A shipped scene file as the game shows it: an object that names a file as its
-    "contents" (each level of the level scene, assets/levels/level-NN.json) holds that
-    file's objects as its children, as it does once shown."""
-    doc = json.loads(path.read_text(encoding="utf-8"))
-
-    def inline(o):
-        if "contents" in o:
-            part = json.loads((ASSETS / o["contents"]).read_text(encoding="utf-8"))
-            root = (part.get("objects") or [{}])[0]
-            o = dict(o, children=list(o.get("children", [])) + list(root.get("children", [])))
-        if o.get("children"):
-            o = dict(o, children=[inline(ch) for ch in o["children"]])
-        return o
-
-    return dict(doc, objects=[inline(o) for o in doc.get("objects", [])])
-
-
-def scene_objects(doc):
-    """{path: object} of every object of a scene file, in scene order."""
-    by_path = {}
-
-    def index(o, parent):
-        p = parent + "/" + o["name"]
-        by_path.setdefault(p, o)
-        for ch in o.get("children", []):
-            index(ch, p)
-
-    for o in doc.get("objects", []):
-        index(o, "")
-    return by_path
-
-
-def own_text(o):
-    """The text an object shows: a typing text's whole text, or its Text's."""
-    comps = o.get("components", [])
-    for c in comps:
-        if c.get("type") == "TypeWriterEffect":
-            return c.get("StringText", "")
-    for c in comps:
-        if c.get("type") == "Text":
-            return c.get("text", "")
-    return ""
-
-
 def _scene_lines(path, add):
-    by_path = scene_objects(load_scene(path))
+    by_path = scene_objects(scenes.load_scene(path, ASSETS))
 
     def subtree(o):
         t = own_text(o)
@@ -150,8 +110,8 @@ def spoken_texts():
             if where not in found[t]:
                 found[t].append(where)
 
-    levels = json.loads(LEVELS.read_text(encoding="utf-8"))
-    for level in levels.get("levels", []):
+    texts = levels.texts(LEVELS)
+    for level in texts.get("levels", []):
         for field in LEVEL_FIELDS:
             if level.get(field):
                 add(level[field], "levels.json %s %s" % (level.get("id"), field))
@@ -160,8 +120,8 @@ def spoken_texts():
                 add(answer["label"], "levels.json %s answer" % level.get("id"))
     words = {}
     if LAYOUT.exists():
-        words.update(json.loads(LAYOUT.read_text(encoding="utf-8")).get("ui_text", {}))
-    words.update(levels.get("ui", {}))
+        words.update(levels.layout(LAYOUT).get("ui_text", {}))
+    words.update(texts.get("ui", {}))
     for key, text in sorted(words.items()):
         add(text, "ui " + key)
     for scene in sorted(SCENES.glob("*.json")):
@@ -172,7 +132,7 @@ def spoken_texts():
 def load_manifest():
     if not MANIFEST.exists():
         return {"settings": {}, "lines": []}
-    return json.loads(MANIFEST.read_text(encoding="utf-8"))
+    return jsonfile.read(MANIFEST)
 
 
 def file_sha(path):

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Cases of the level rules of the asset check (ctest: Tools.AssetCheckRules): each
+"""Cases of the level rules of the asset check (ctest: Tools.assets.check): each
 broken rule is caught on its own, and a level that keeps them all passes."""
 
 import copy

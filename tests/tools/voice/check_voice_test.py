@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Cases of the voice checks on a small tree of their own (ctest: voice_tools):
+"""Cases of the voice checks on a small tree of their own (ctest: Tools.voice.check_voice):
 a stale, missing or left-over recording is caught, and the word comparison
 normalises what it promises to."""
 
@@ -140,7 +140,8 @@ class PaceAndSound(unittest.TestCase):
            "[silencedetect @ 0x1] silence_start: 0\n[silencedetect @ 0x1] silence_end: 0.25 | silence_duration: 0.25\n"
            "[silencedetect @ 0x1] silence_start: 1.1\n[silencedetect @ 0x1] silence_end: 1.2 | silence_duration: 0.1\n"
            "[silencedetect @ 0x1] silence_start: %s\n%s"
-           "    I:         -18.1 LUFS\n    Peak:         %s dBFS\n")
+           "[Parsed_ebur128_0 @ 0x2] Summary:\n\n  Integrated loudness:\n"
+           "    I:         -18.1 LUFS\n\n  True peak:\n    Peak:         %s dBFS\n")
 
     def sound(self, end_of_speech, closed, peak):
         tail = "[silencedetect @ 0x1] silence_end: 2.5 | silence_duration: 0.3\n" if closed else ""

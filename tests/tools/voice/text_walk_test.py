@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Every text a child sees is spoken (ctest: voice_text_walk).
+"""Every text a child sees is spoken (ctest: Tools.voice.text_walk).
 
 Walks every shipped scene (assets/scenes/*.json, the level scene with all its
 levels included) and fails on a text with a letter that no SpeakOnShow would
@@ -15,8 +15,10 @@ import sys
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "tools" / "voice"))
+TOOLS = Path(__file__).resolve().parents[3] / "tools"
+sys.path[:0] = [str(TOOLS), str(TOOLS / "voice")]
 import voice_texts as vt  # noqa: E402
+from prtools import scenes  # noqa: E402
 
 # (scene file, path prefix): why a child never needs to hear it.
 NOT_FOR_READING = {
@@ -44,7 +46,7 @@ def under(path, prefix):
 def unspoken(name, doc, said=None):
     """Paths of the texts in one scene that nothing says, and painted words
     not said; the texts it counts as said are added to `said`."""
-    objects = vt.scene_objects(doc)
+    objects = scenes.scene_objects(doc)
     covered_trees, covered = [], set()
     said_words = set()
     for p, o in objects.items():
@@ -60,7 +62,7 @@ def unspoken(name, doc, said=None):
             covered_trees.extend(c.get("options") or [])
     missing = []
     for p, o in objects.items():
-        t = vt.own_text(o)
+        t = scenes.own_text(o)
         if not vt.speakable(t) or hidden_store(p):
             continue
         if any(under(p, pre) for (scene, pre) in NOT_FOR_READING if scene == name):
@@ -82,13 +84,13 @@ class EveryTextIsSpoken(unittest.TestCase):
     def test_every_shipped_scene(self):
         missing = []
         for scene in sorted(vt.SCENES.glob("*.json")):
-            missing += unspoken(scene.name, vt.load_scene(scene))
+            missing += unspoken(scene.name, scenes.load_scene(scene))
         self.assertEqual(missing, [], "texts a child sees that are never spoken")
 
     def test_what_the_walk_counts_as_said_is_recorded(self):
         said = set()
         for scene in sorted(vt.SCENES.glob("*.json")):
-            unspoken(scene.name, vt.load_scene(scene), said)
+            unspoken(scene.name, scenes.load_scene(scene), said)
         recorded = vt.spoken_texts()
         self.assertEqual(sorted(t for t in said if t not in recorded), [])
         for word in PAINTED.values():
