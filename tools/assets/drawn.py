@@ -502,6 +502,18 @@ def leaf(back: bool) -> tuple[str, int, int]:
     return document(320, 320, body), 320, 320
 
 
+def fire_out(emoji_dir: Path) -> tuple[str, int, int]:
+    """The campfire put out: its log in a puff of smoke that covers all the flames were."""
+    puffs = ((128, 156, 100), (64, 118, 60), (192, 118, 60), (128, 78, 70), (84, 52, 44),
+             (172, 52, 44), (128, 26, 30), (40, 180, 44), (216, 180, 44), (44, 214, 40),
+             (212, 214, 40), (128, 226, 30))
+    body = "".join(f'<circle cx="{x}" cy="{y}" r="{r}" fill="#CCD6DD"/>' for x, y, r in puffs)
+    body += "".join(f'<circle cx="{x - r * 0.25:.0f}" cy="{y - r * 0.25:.0f}" r="{r * 0.55:.0f}" '
+                    f'fill="#E1E8ED"/>' for x, y, r in puffs)
+    body += Emoji(emoji_dir, "1fab5").markup(62, 96, 132)
+    return document(256, 256, body), 256, 256
+
+
 def cookie_plate(emoji_dir: Path) -> tuple[str, int, int]:
     cookie = Emoji(emoji_dir, "1f36a")
     body = plate(False)
@@ -657,5 +669,7 @@ def render_all(r: Renderer, emoji_dir: Path) -> None:
         r.render(f"sprites/{name}.png", svg, w, h, "drawn")
     svg, w, h = rooster(emoji_dir)
     r.render("sprites/rooster.png", svg, w, h, "emoji 1f413 with a drawn tail and comb")
+    svg, w, h = fire_out(emoji_dir)
+    r.render("sprites/fire_out.png", svg, w, h, "emoji 1fab5 in a drawn puff of smoke")
     svg, w, h = cookie_plate(emoji_dir)
     r.render("sprites/cookie_plate.png", svg, w, h, "emoji 1f36a on a drawn plate")

@@ -160,7 +160,6 @@ EMOJI: dict[str, tuple[str, int]] = {
     "chair": ("1fa91", 256),
     "cobweb": ("1f578", 256),
     "fire": ("1f525", 256),
-    "firewood": ("1fab5", 256),
 }
 
 # Pieces whose drop place is marked by a silhouette (the "place" outline of a drag item).
