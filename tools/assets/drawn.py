@@ -616,6 +616,18 @@ def candle(height: int) -> tuple[str, int, int]:
     return document(128, 300, body), 128, 300
 
 
+def cobweb() -> tuple[str, int, int]:
+    """A thick, dusty cobweb: a grey veil with its threads, which hides what hangs behind it."""
+    spokes = "".join(f'<path d="M128,128 L{128 + 122 * math.cos(math.radians(a)):.0f},'
+                     f'{128 + 122 * math.sin(math.radians(a)):.0f}"/>' for a in range(0, 360, 45))
+    rings = "".join('<polygon points="' + " ".join(
+        f'{128 + r * math.cos(math.radians(a)):.0f},{128 + r * math.sin(math.radians(a)):.0f}'
+        for a in range(0, 360, 45)) + '"/>' for r in (30, 60, 90, 118))
+    body = ('<circle cx="128" cy="128" r="122" fill="#D5DBE0" opacity="0.95"/>'
+            f'<g fill="none" stroke="#8899A6" stroke-width="5" stroke-linejoin="round">{spokes}{rings}</g>')
+    return document(256, 256, body), 256, 256
+
+
 def week_strip() -> tuple[str, int, int]:
     """Seven day cards in a row, the last one (Sunday) red: a week to count back on, no words."""
     body = []
@@ -663,7 +675,7 @@ def render_all(r: Renderer, emoji_dir: Path) -> None:
         "cake_cut": cake_cut(), "string": string(), "box_open": box_open(), "paperclip": paperclip(),
         "footprint_big": footprint_big(), "tadpoles": tadpoles(), "cave": cave(),
         "squares_grid": squares_grid(), "candle_tall": candle(200), "candle_mid": candle(130),
-        "candle_short": candle(60), "week_strip": week_strip(),
+        "candle_short": candle(60), "week_strip": week_strip(), "cobweb": cobweb(),
     }
     for name, (svg, w, h) in pieces.items():
         r.render(f"sprites/{name}.png", svg, w, h, "drawn")

@@ -158,7 +158,6 @@ EMOJI: dict[str, tuple[str, int]] = {
     "calendar_spiral": ("1f5d3", 256),
     "car": ("1f697", 256),
     "chair": ("1fa91", 256),
-    "cobweb": ("1f578", 256),
     "fire": ("1f525", 256),
 }
 
