@@ -502,6 +502,18 @@ def leaf(back: bool) -> tuple[str, int, int]:
     return document(320, 320, body), 320, 320
 
 
+def fire_out(emoji_dir: Path) -> tuple[str, int, int]:
+    """The campfire put out: its log in a puff of smoke that covers all the flames were."""
+    puffs = ((128, 156, 100), (64, 118, 60), (192, 118, 60), (128, 78, 70), (84, 52, 44),
+             (172, 52, 44), (128, 26, 30), (40, 180, 44), (216, 180, 44), (44, 214, 40),
+             (212, 214, 40), (128, 226, 30))
+    body = "".join(f'<circle cx="{x}" cy="{y}" r="{r}" fill="#CCD6DD"/>' for x, y, r in puffs)
+    body += "".join(f'<circle cx="{x - r * 0.25:.0f}" cy="{y - r * 0.25:.0f}" r="{r * 0.55:.0f}" '
+                    f'fill="#E1E8ED"/>' for x, y, r in puffs)
+    body += Emoji(emoji_dir, "1fab5").markup(62, 96, 132)
+    return document(256, 256, body), 256, 256
+
+
 def cookie_plate(emoji_dir: Path) -> tuple[str, int, int]:
     cookie = Emoji(emoji_dir, "1f36a")
     body = plate(False)
@@ -519,16 +531,113 @@ def arrow() -> tuple[str, int, int]:
 
 
 def cake_cut() -> tuple[str, int, int]:
-    """A round cake seen from above, cut across twice: four pieces."""
-    body = ('<circle cx="160" cy="160" r="150" fill="#C1694F"/>'
-            '<circle cx="160" cy="160" r="132" fill="#F4ABBA"/>'
-            '<circle cx="160" cy="160" r="96" fill="none" stroke="#FFFFFF" stroke-width="10" '
-            'stroke-dasharray="4 22" stroke-linecap="round"/>'
-            '<g stroke="#FFF4E6" stroke-width="14" stroke-linecap="round">'
-            '<path d="M160,6 L160,314"/><path d="M6,160 L314,160"/></g>'
-            '<g fill="#DD2E44"><circle cx="104" cy="104" r="14"/><circle cx="216" cy="104" r="14"/>'
-            '<circle cx="104" cy="216" r="14"/><circle cx="216" cy="216" r="14"/></g>')
-    return document(320, 320, body), 320, 320
+    """A round layer cake on its stand, seen from the front and above, cut across twice.
+
+    From above alone it read as a pizza: the side shows the sponge and cream layers, the top a
+    cream rim and strawberries, and the two cuts run down the front so the four pieces show.
+    """
+    top = 'M40,130 A120,48 0 0 1 280,130 A120,48 0 0 1 40,130 Z'
+    body = ['<ellipse cx="160" cy="266" rx="150" ry="30" fill="#CCD6DD"/>',
+            '<rect x="148" y="244" width="24" height="30" fill="#AAB8C2"/>',
+            '<ellipse cx="160" cy="246" rx="136" ry="26" fill="#E1E8ED"/>',
+            # The side: sponge, a cream layer, sponge, the pink icing running over the edge.
+            '<path d="M40,130 L40,222 A120,48 0 0 0 280,222 L280,130 Z" fill="#F5CF8E"/>',
+            '<path d="M40,170 A120,48 0 0 0 280,170 L280,186 A120,48 0 0 1 40,186 Z" fill="#FFFFFF"/>',
+            '<path d="M40,130 L40,150 Q54,170 66,152 Q80,176 96,156 Q112,180 128,160 Q144,182 160,162 '
+            'Q176,182 192,160 Q208,180 224,156 Q240,176 254,152 Q266,170 280,150 L280,130 Z" '
+            'fill="#F4ABBA"/>',
+            f'<path d="{top}" fill="#F4ABBA"/>',
+            f'<path d="{top}" fill="none" stroke="#FFFFFF" stroke-width="9" stroke-dasharray="3 19" '
+            'stroke-linecap="round" transform="translate(160 130) scale(0.82) translate(-160 -130)"/>',
+            # The two cuts: across the top and down the front of the side.
+            '<g stroke="#8A4B38" stroke-width="6" stroke-linecap="round" opacity="0.85">'
+            '<path d="M42,130 L278,130"/><path d="M160,83 L160,178 L160,268"/></g>',
+            '<g fill="#DD2E44"><circle cx="100" cy="112" r="11"/><circle cx="220" cy="112" r="11"/>'
+            '<circle cx="104" cy="150" r="11"/><circle cx="216" cy="150" r="11"/></g>',
+            '<g fill="#77B255"><path d="M96,103 l4,-8 l4,8 Z"/><path d="M216,103 l4,-8 l4,8 Z"/></g>']
+    return document(320, 300, "".join(body)), 320, 300
+
+
+def footprint_big() -> tuple[str, int, int]:
+    """An elephant's footprint in the mud: a big round dent with toe nails at the front."""
+    body = ('<ellipse cx="128" cy="140" rx="118" ry="104" fill="#8A6A4A" opacity="0.55"/>'
+            '<ellipse cx="128" cy="146" rx="100" ry="88" fill="#6B4E34" opacity="0.8"/>'
+            '<g fill="#4A3422"><ellipse cx="62" cy="74" rx="20" ry="15"/>'
+            '<ellipse cx="104" cy="56" rx="21" ry="16"/><ellipse cx="152" cy="56" rx="21" ry="16"/>'
+            '<ellipse cx="194" cy="74" rx="20" ry="15"/></g>')
+    return document(256, 256, body), 256, 256
+
+
+def tadpoles() -> tuple[str, int, int]:
+    """Three tadpoles swimming: round dark heads and wavy tails."""
+    body = []
+    for x, y, turn in ((70, 80, -10), (180, 110, 15), (110, 180, 0)):
+        body.append(f'<g transform="rotate({turn} {x} {y})">'
+                    f'<path d="M{x + 20},{y} q24,-16 44,0 q20,16 44,0" fill="none" stroke="#3E4A2A" '
+                    f'stroke-width="12" stroke-linecap="round"/>'
+                    f'<ellipse cx="{x}" cy="{y}" rx="30" ry="24" fill="#3E4A2A"/>'
+                    f'<circle cx="{x - 10}" cy="{y - 8}" r="6" fill="#FFFFFF"/>'
+                    f'<circle cx="{x - 10}" cy="{y - 8}" r="3" fill="#1B1B1B"/></g>')
+    return document(256, 256, "".join(body)), 256, 256
+
+
+def cave() -> tuple[str, int, int]:
+    """A rocky hill with a dark cave mouth, snow on its top: a bear's winter den."""
+    body = ('<path d="M8,300 C20,150 90,40 200,36 C310,40 372,150 376,300 Z" fill="#8899A6"/>'
+            '<path d="M70,110 C110,60 160,42 200,40 C250,42 300,70 326,118 C290,96 250,100 220,84 '
+            'C190,100 150,92 120,112 C100,100 84,104 70,110 Z" fill="#FFFFFF"/>'
+            '<path d="M40,300 C60,240 70,200 110,180" fill="none" stroke="#66757F" stroke-width="8" '
+            'stroke-linecap="round"/><path d="M330,300 C320,250 300,220 286,200" fill="none" '
+            'stroke="#66757F" stroke-width="8" stroke-linecap="round"/>'
+            '<path d="M110,300 C110,210 150,156 196,156 C246,156 282,210 282,300 Z" fill="#292F33"/>')
+    return document(384, 300, body), 384, 300
+
+
+def squares_grid() -> tuple[str, int, int]:
+    """A window of four panes in one frame: four small squares and the big one around them."""
+    body = ('<rect x="20" y="20" width="216" height="216" fill="#BDDDF4"/>'
+            '<g fill="none" stroke="#3B88C3" stroke-width="14" stroke-linejoin="round">'
+            '<rect x="20" y="20" width="216" height="216"/><path d="M128,20 L128,236 M20,128 L236,128"/>'
+            '</g>')
+    return document(256, 256, body), 256, 256
+
+
+def candle(height: int) -> tuple[str, int, int]:
+    """A lit candle standing on a saucer; its wax is HEIGHT of 220 px tall."""
+    top = 270 - height
+    body = ('<ellipse cx="64" cy="280" rx="56" ry="12" fill="#AAB8C2"/>'
+            f'<rect x="40" y="{top}" width="48" height="{height}" rx="8" fill="#F5F8FA" stroke="#CCD6DD" '
+            f'stroke-width="4"/>'
+            f'<path d="M48,{top + 4} q6,20 0,34" stroke="#E1E8ED" stroke-width="6" fill="none"/>'
+            f'<rect x="62" y="{top - 14}" width="4" height="16" fill="#292F33"/>'
+            f'<path d="M64,{top - 58} C80,{top - 38} 80,{top - 22} 64,{top - 14} '
+            f'C48,{top - 22} 48,{top - 38} 64,{top - 58} Z" fill="#FFAC33"/>'
+            f'<ellipse cx="64" cy="{top - 24}" rx="6" ry="10" fill="#FFE8B6"/>')
+    return document(128, 300, body), 128, 300
+
+
+def cobweb() -> tuple[str, int, int]:
+    """A thick, dusty cobweb: a grey veil with its threads, which hides what hangs behind it."""
+    spokes = "".join(f'<path d="M128,128 L{128 + 122 * math.cos(math.radians(a)):.0f},'
+                     f'{128 + 122 * math.sin(math.radians(a)):.0f}"/>' for a in range(0, 360, 45))
+    rings = "".join('<polygon points="' + " ".join(
+        f'{128 + r * math.cos(math.radians(a)):.0f},{128 + r * math.sin(math.radians(a)):.0f}'
+        for a in range(0, 360, 45)) + '"/>' for r in (30, 60, 90, 118))
+    body = ('<circle cx="128" cy="128" r="122" fill="#D5DBE0" opacity="0.95"/>'
+            f'<g fill="none" stroke="#8899A6" stroke-width="5" stroke-linejoin="round">{spokes}{rings}</g>')
+    return document(256, 256, body), 256, 256
+
+
+def week_strip() -> tuple[str, int, int]:
+    """Seven day cards in a row, the last one (Sunday) red: a week to count back on, no words."""
+    body = []
+    for i in range(7):
+        x = 8 + i * 72
+        colour = "#DD2E44" if i == 6 else "#3B88C3"
+        body.append(f'<rect x="{x}" y="8" width="64" height="80" rx="10" fill="#FFFFFF" '
+                    f'stroke="{colour}" stroke-width="5"/><rect x="{x}" y="8" width="64" height="22" '
+                    f'rx="8" fill="{colour}"/>')
+    return document(520, 96, "".join(body)), 520, 96
 
 
 def string() -> tuple[str, int, int]:
@@ -564,10 +673,15 @@ def render_all(r: Renderer, emoji_dir: Path) -> None:
         "egg_top": (egg_half(True), 256, 320),
         "egg_bottom": (egg_half(False), 256, 320),
         "cake_cut": cake_cut(), "string": string(), "box_open": box_open(), "paperclip": paperclip(),
+        "footprint_big": footprint_big(), "tadpoles": tadpoles(), "cave": cave(),
+        "squares_grid": squares_grid(), "candle_tall": candle(200), "candle_mid": candle(130),
+        "candle_short": candle(60), "week_strip": week_strip(), "cobweb": cobweb(),
     }
     for name, (svg, w, h) in pieces.items():
         r.render(f"sprites/{name}.png", svg, w, h, "drawn")
     svg, w, h = rooster(emoji_dir)
     r.render("sprites/rooster.png", svg, w, h, "emoji 1f413 with a drawn tail and comb")
+    svg, w, h = fire_out(emoji_dir)
+    r.render("sprites/fire_out.png", svg, w, h, "emoji 1fab5 in a drawn puff of smoke")
     svg, w, h = cookie_plate(emoji_dir)
     r.render("sprites/cookie_plate.png", svg, w, h, "emoji 1f36a on a drawn plate")

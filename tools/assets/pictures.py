@@ -47,9 +47,7 @@ EMOJI: dict[str, tuple[str, int]] = {
     "cloud": ("2601", 384),
     "crab": ("1f980", 256),
     "crayon": ("1f58d", 256),
-    "digit_2": ("32-20e3", 384),
     "digit_5": ("35-20e3", 256),
-    "digit_7": ("37-20e3", 256),
     "digit_9": ("39-20e3", 256),
     "dino": ("1f996", 256),
     "dog": ("1f415", 256),
@@ -156,10 +154,18 @@ EMOJI: dict[str, tuple[str, int]] = {
     "umbrella_rain": ("2614", 256),
     "woman": ("1f469", 256),
     "zebra": ("1f993", 256),
+    # Levels 41-128, the second round of tricks.
+    "calendar_spiral": ("1f5d3", 256),
+    "car": ("1f697", 256),
+    "chair": ("1fa91", 256),
+    "fire": ("1f525", 256),
 }
 
 # Pieces whose drop place is marked by a silhouette (the "place" outline of a drag item).
 SLOTS = ["boot", "box", "hat", "hen", "potted_plant", "star", "heart", "square_blue"]
+# Slots whose silhouette alone reads as something else (the hen's as a bell): the picture
+# itself shows faintly inside the rim.
+GHOST_SLOTS = {"hen"}
 # Slots whose piece is never shown itself (a hole with no shape that fits it).
 SLOT_ONLY: dict[str, tuple[str, int]] = {"square_blue": ("1f7e6", 256)}
 
@@ -185,21 +191,28 @@ COMPOSITES: dict[str, tuple[int, list[tuple[str, float, float, float, bool]]]] =
     # The monkey with a banana in its hand.
     "monkey_banana": (256, [("1f412", 0, 10, 86, False), ("1f34c", 58, 36, 40, False)]),
     # An apple tree: the tree with five apples among its leaves.
+    # A bat asleep, hanging upside down from the beam.
+    "bat_upside": (256, [("1f987", 0, 0, 100, True, 180)]),
+    # A sea shell turned over: its opening shows.
+    "shell_turned": (256, [("1f41a", 0, 0, 100, True, 180)]),
+    # A clock as a mirror shows it: the hands of three o'clock point at nine.
+    "mirror_clock": (512, [("1fa9e", 0, 0, 100, False), ("1f552", 28, 29, 44, True)]),
     "apple_tree": (512, [("1f333", 0, 0, 100, False), ("1f34e", 24, 20, 12, False),
                          ("1f34e", 52, 12, 12, False), ("1f34e", 66, 34, 12, False),
                          ("1f34e", 36, 40, 12, False), ("1f34e", 16, 44, 12, False)]),
 }
 
 # Shadows: the picture filled with one dark colour (a shape to guess).
-SHADOWS = {"rabbit_shadow": ("1f407", 256)}
+SHADOWS = {"rabbit_shadow": ("1f407", 256), "elephant_shadow": ("1f418", 384)}
 
 
 def emoji_sprite(src: Emoji, size: int) -> str:
     return document(size, size, src.markup(0, 0, size))
 
 
-def slot_sprite(src: Emoji, size: int) -> str:
-    """A place marker: the piece's shape as a soft shadow inside a light rim."""
+def slot_sprite(src: Emoji, size: int, ghost: bool = False) -> str:
+    """A place marker: the piece's shape as a soft shadow inside a light rim (with GHOST, the
+    piece's own picture faintly over the shadow)."""
     pad = size * 0.07
     rim = size * 0.022
     defs = (f'<filter id="slot" x="-10%" y="-10%" width="120%" height="120%">'
@@ -211,6 +224,8 @@ def slot_sprite(src: Emoji, size: int) -> str:
             f'<feComposite in2="SourceAlpha" operator="in" result="shade"/>'
             f'<feMerge><feMergeNode in="shade"/><feMergeNode in="rim"/></feMerge></filter>')
     body = f'<g filter="url(#slot)">{src.markup(pad, pad, size - 2 * pad)}</g>'
+    if ghost:
+        body += f'<g opacity="0.45">{src.markup(pad, pad, size - 2 * pad)}</g>'
     return document(size, size, body, defs=defs)
 
 
@@ -244,7 +259,8 @@ def main() -> int:
         for name in SLOTS:
             code, size = EMOJI[name] if name in EMOJI else SLOT_ONLY[name]
             renderer.render(f"sprites/{name}_slot.png",
-                            slot_sprite(Emoji(args.twemoji, code), size), size, size,
+                            slot_sprite(Emoji(args.twemoji, code), size, name in GHOST_SLOTS),
+                            size, size,
                             f"emoji {code}, silhouette")
         for name, (size, layers) in sorted(COMPOSITES.items()):
             codes = ", ".join(sorted({layer[0] for layer in layers}))
