@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the level texts, the level design doc and CREDITS against the generated assets.
 
-Usage: check.py REPO_ROOT
+Usage: check.py [REPO_ROOT]   (the repository this script is in, when none is given)
 
 Fails (exit 1, one line per problem) when a level's text breaks the rules the game and its
 translators rely on, when docs/levels.md names a picture that was not generated, when CREDITS
@@ -14,6 +14,9 @@ import json
 import re
 import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))  # tools/, for prtools
+from prtools import repo  # noqa: E402
 
 MAX_LINE = 28
 MAX_LINES = 3  # what the question panel and the hint panel hold
@@ -197,7 +200,7 @@ def check_credits(credits: str, assets: Path, problems: list[str]) -> None:
 
 
 def main() -> int:
-    root = Path(sys.argv[1])
+    root = Path(sys.argv[1]) if len(sys.argv) > 1 else repo.ROOT
     assets = root / "assets"
     problems: list[str] = []
     levels = json.loads((assets / "text" / "levels.json").read_text(encoding="utf-8"))["levels"]
