@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     std::cerr << "error: " << error << '\n';
     return 2;
   }
+  engine::WebBackend::fetch_late_assets(*page->engine);
   if (!opts->headless) {
     page->backend = engine::WebBackend::open(*page->engine, error);
     if (!page->backend) {

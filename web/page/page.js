@@ -22,10 +22,13 @@ var Module = {
 };
 // One headless-driver line on the running game; returns its answer line.
 window.prDriver = function (line) { return Module.ccall('pr_driver', 'string', ['string'], [line]); };
-// Time of the first frame the game drew (tests and the start-up figure read it).
+// Time of the first frame the game drew (tests and the start-up figure read
+// it); the loading screen goes with it.
 (function watchFirstFrame() {
   requestAnimationFrame(function () {
-    if (window.prReady) window.prFirstFrame = performance.now(); else watchFirstFrame();
+    if (!window.prReady) return watchFirstFrame();
+    window.prFirstFrame = performance.now();
+    document.getElementById('loading').hidden = true;
   });
 })();
 

@@ -146,4 +146,14 @@ ClipRef Engine::find_clip(const std::string& asset_path) {
   return assets_->clip(asset_path);
 }
 
+bool Engine::contents_arrived(const SceneObject& slot) {
+  const std::shared_ptr<const std::string>& file = slot.pending_contents();
+  if (!file) return true;
+  const fs::path f = assets_->file(*file);
+  std::error_code ec;
+  if (f.empty() || fs::is_regular_file(f, ec)) return true;  // a bad path fails at the build, logged
+  if (request_asset) request_asset(*file);
+  return false;
+}
+
 }  // namespace engine

@@ -16,6 +16,9 @@ class WebBackend : public Backend {
   // Opens the canvas for the booted engine; nullptr and `error` when it cannot.
   static std::unique_ptr<WebBackend> open(Engine& e, std::string& error);
   ~WebBackend() override;
+  // Asset files that come after the start (each level's pack) are asked of
+  // the page (web/page/levels.js: prLevels.want), with or without a canvas.
+  static void fetch_late_assets(Engine& e);
 
   const char* name() const override { return "web"; }
   bool frame() override;
