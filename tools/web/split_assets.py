@@ -16,6 +16,11 @@ setting, or a voice line said anywhere but in a level (assets/voice/manifest.jso
 is a first file. The others belong to the levels that name them; a file several levels name
 goes in the pack of the lowest of them, and the others need that pack.
 
+The fonts are cut down to the characters of Latin scripts and of every text in the assets
+(cut_font.py: every layout feature and the hinting kept, so each glyph draws as from the whole
+font, under a name of its own as the font licence asks); without fontTools (Debian's
+python3-fonttools) they are packaged whole, with a warning.
+
 A pack: a 4-byte little-endian length, that many bytes of JSON ([[path, size], ...], paths
 under the assets folder), then the files' bytes in that order.
 """
@@ -25,7 +30,9 @@ import json
 import re
 import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 from collections import defaultdict
 from pathlib import Path
 
@@ -34,6 +41,15 @@ LEVEL_FILE = re.compile(r"^levels/level-(\d+)\.json$")
 REPLAY_FILE = re.compile(r"^levels/replay/level-(\d+)\.txt$")
 # `where` entries of a voice line that name a level: its texts, or an object in its slot.
 VOICE_LEVEL = [re.compile(r"^levels\.json (\d+) "), re.compile(r"^scenes/gameplay\.json /Levels/Level(\d+)/")]
+
+
+# Latin letters with their accents, punctuation, the euro and trade marks: any text a
+# translation or a promotion catalogue may bring in a Latin script.
+FONT_RANGES = "U+0020-007E,U+00A0-017F,U+2010-2027,U+2030-203A,U+20AC,U+2122"
+CUT_FONT = str(Path(__file__).resolve().parent / "cut_font.py")
+# This Python, or Debian's where another one (a user's own) runs this script.
+PYTHONS = [sys.executable, "/usr/bin/python3"]
+CUT_FAMILY = "Pocket Riddles Letters"
 
 
 def strings(value):
@@ -86,6 +102,31 @@ def owners(assets):
     return files, users, level_files
 
 
+def text_characters(assets):
+    """Every character beyond ASCII in the assets' texts (scenes, levels, words, catalogues)."""
+    found = set()
+    for p in assets.rglob("*"):
+        if p.suffix in (".json", ".plist", ".txt") and p.is_file():
+            found |= {c for c in p.read_text(errors="ignore") if ord(c) > 126}
+    return found
+
+
+def subset_font(font, characters):
+    """The font cut down to FONT_RANGES and `characters`; None without a subsetter."""
+    unicodes = FONT_RANGES + "".join(f",U+{ord(c):04X}" for c in sorted(characters))
+    with tempfile.TemporaryDirectory() as tmp:
+        out = Path(tmp) / font.name
+        for python in PYTHONS:
+            try:
+                done = subprocess.run([python, CUT_FONT, str(font), str(out), unicodes, CUT_FAMILY],
+                                      capture_output=True)
+            except OSError:
+                continue
+            if done.returncode == 0 and out.exists():
+                return out.read_bytes()
+    return None
+
+
 def write_if_changed(path, data):
     if path.exists() and path.read_bytes() == data:
         return False
@@ -105,8 +146,16 @@ def split(assets, first_dir, packs_dir):
     holder = {rel: min(levels) for rel, levels in users.items()}
     changed = False
     first = [rel for rel in files if rel not in holder]
+    characters = text_characters(assets)
     for rel in first:
-        changed |= write_if_changed(first_dir / rel, (assets / rel).read_bytes())
+        data = (assets / rel).read_bytes()
+        if rel.endswith(".ttf"):
+            cut = subset_font(assets / rel, characters)
+            if cut is None:
+                print(f"assets: {rel} packaged whole (no fontTools to cut it down: "
+                      "Debian's python3-fonttools)", file=sys.stderr)
+            data = cut or data
+        changed |= write_if_changed(first_dir / rel, data)
     keep = set(first)
     for old in [p for p in first_dir.rglob("*") if p.is_file()]:
         if old.relative_to(first_dir).as_posix() not in keep:
@@ -128,7 +177,7 @@ def split(assets, first_dir, packs_dir):
         needs = sorted({holder[rel] for rel, levels in users.items() if level in levels} - {level})
         index[level_file] = {"pack": "levels/" + name, "needs": [level_files[n] for n in needs]}
     (packs_dir / "index.json").write_text(json.dumps({"levels": index}, indent=1) + "\n")
-    first_gz = sum(len(gzip.compress((assets / rel).read_bytes(), 6)) for rel in first)
+    first_gz = sum(len(gzip.compress((first_dir / rel).read_bytes(), 6)) for rel in first)
     return len(first), first_gz, pack_sizes
 
 
