@@ -32,6 +32,10 @@ bool WebBackend::frame() {
   const bool more = desktop_->frame(false);
   busy_ms_ += emscripten_get_now() - start;
   ++frames_;
+  if (!drew_) {
+    drew_ = true;
+    started();
+  }
   return more;
 }
 
@@ -61,6 +65,8 @@ int WebBackend::run() {
       this, 0, false);  // 0 fps: the display's refresh paces the frames
   return 0;
 }
+
+void WebBackend::started() { emscripten_run_script("window.prStarted && window.prStarted()"); }
 
 void WebBackend::fetch_late_assets(Engine& e) {
   e.request_asset = [](const std::string& asset_path) {
