@@ -97,7 +97,7 @@ var prLevels = (function () {
   // The next packs in level order, AT_ONCE at a time; the wanted one first.
   function pump() {
     if (!index) return;
-    if (wanted && state[wanted] !== 'here') fetchWithNeeds(wanted);
+    if (wanted && index[wanted] && state[wanted] !== 'here') fetchWithNeeds(wanted);
     if (!begun) return;
     for (var i = 0; i < order.length && inFlight < AT_ONCE; ++i) fetchPack(order[i]);
     var left = order.some(function (f) { return state[f] !== 'here' || (!cached[f] && controlled()); });
@@ -105,11 +105,14 @@ var prLevels = (function () {
   }
 
   // The short wait over the game while a level it asked for is on its way.
+  var following = false;  // a look at the wait is due
   function follow() {
     var waiting = wanted && state[wanted] !== 'here' && now() - wantedAt < WANT_LAPSES_MS;
     if (!waiting) wanted = null;
     waitBox.hidden = !(waiting && now() - wantedSince >= SHOW_WAIT_AFTER_MS);
-    if (waiting) setTimeout(follow, 100);
+    if (!waiting || following) return;
+    following = true;
+    setTimeout(function () { following = false; follow(); }, 100);
   }
 
   function want(file) {
