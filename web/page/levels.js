@@ -9,7 +9,8 @@
 // once, before the rest, and the page shows a short wait without words until
 // it is here. A pack is written into the game's files with the level's own
 // file last, and only once the packs it shares files with are in: the game
-// starts a level when its file is there. A failed fetch is tried again later.
+// starts a level when its file is there. After a failed fetch the background
+// rests a while and tries again; a wanted level is tried again every few seconds.
 var prLevels = (function () {
   var AT_ONCE = 2, RETRY_MS = 3000, SHOW_WAIT_AFTER_MS = 200, WANT_LAPSES_MS = 1000;
   var CONTROL_WAIT_MS = 30000;  // a worker that never takes the page: fetch without it
@@ -21,6 +22,8 @@ var prLevels = (function () {
   var failedAt = {};
   var recaching = {};    // level file -> fetched again through the worker, only to cache it
   var inFlight = 0, begun = false, wanted = null, wantedSince = 0, wantedAt = 0;
+  var pausedUntil = 0;   // after a failed fetch the background waits a while (the network may be gone)
+  var failing = false;   // said once until a fetch succeeds again
   var waitBox = document.getElementById('wait');
 
   function now() { return performance.now(); }
@@ -72,6 +75,7 @@ var prLevels = (function () {
       return response.arrayBuffer();
     }).then(function (buffer) {
       cached[file] = through;
+      failing = false;
       if (again) return;
       unpack(buffer).forEach(function (entry) {
         if (entry[0] === file) held[file] = entry[1]; else write(entry[0], entry[1]);
@@ -80,7 +84,9 @@ var prLevels = (function () {
     }).catch(function (error) {
       if (!again) delete state[file];
       failedAt[file] = now();
-      console.warn('levels: ' + index[file].pack + ' not fetched (' + error.message + '); tried again later');
+      pausedUntil = now() + RETRY_MS;
+      if (!failing) console.warn('levels: ' + index[file].pack + ' not fetched (' + error.message + '); tried again later');
+      failing = true;
     }).then(function () {
       delete recaching[file];
       --inFlight;
@@ -99,6 +105,10 @@ var prLevels = (function () {
     if (!index) return;
     if (wanted && index[wanted] && state[wanted] !== 'here') fetchWithNeeds(wanted);
     if (!begun) return;
+    if (now() < pausedUntil) {
+      if (inFlight === 0) setTimeout(pump, pausedUntil - now());
+      return;
+    }
     for (var i = 0; i < order.length && inFlight < AT_ONCE; ++i) fetchPack(order[i]);
     var left = order.some(function (f) { return state[f] !== 'here' || (!cached[f] && controlled()); });
     if (left && inFlight === 0) setTimeout(pump, RETRY_MS);

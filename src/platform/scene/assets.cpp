@@ -151,7 +151,8 @@ bool Engine::contents_arrived(const SceneObject& slot) {
   if (!file) return true;
   const fs::path f = assets_->file(*file);
   std::error_code ec;
-  if (f.empty() || fs::is_regular_file(f, ec)) return true;  // a bad path fails at the build, logged
+  // A path outside the assets fails at the build, with its log line.
+  if (f.empty() || fs::is_regular_file(f, ec)) return true;
   if (request_asset) request_asset(*file);
   return false;
 }

@@ -70,7 +70,11 @@ void WebBackend::started() { emscripten_run_script("window.prStarted && window.p
 
 void WebBackend::fetch_late_assets(Engine& e) {
   e.request_asset = [](const std::string& asset_path) {
-    EM_ASM({ if (window.prLevels) window.prLevels.want(UTF8ToString($0)); }, asset_path.c_str());
+    EM_ASM(
+        {
+          if (window.prLevels) window.prLevels.want(UTF8ToString($0));
+        },
+        asset_path.c_str());
   };
 }
 
