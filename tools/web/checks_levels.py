@@ -69,8 +69,10 @@ def run(browser, url):
                             wait_scene(page, "gameplay", 3), 20)
         waits = opened and wait_until(lambda: page.evaluate(WAIT_SHOWN), 10)
         built = driver(page, "active /Levels/Level01/Question/Text")
-        check("a level whose pack cannot be fetched yet shows the short wait, not the level",
-              waits and built != "true", f"opened {opened}, wait shown {waits}, question {built}")
+        words = page.evaluate("document.getElementById('wait').innerText.trim()")
+        check("a level whose pack cannot be fetched yet shows the short wait (no words), not the level",
+              waits and words == "" and built != "true",
+              f"opened {opened}, wait shown {waits}, its words {words!r}, question {built}")
 
         served.packs_open.set()
         started = wait_answer(page, "active /Levels/Level01/Question/Text", "true", 20)
