@@ -22,7 +22,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import serve  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
-# Performance: 78 to 93 measured on a shared, loaded machine (the simulated throttling
+# Performance: 77 to 93 measured on a shared, loaded machine (the simulated throttling
 # scales the main thread's observed time, so a busy machine scores lower, by its total
 # blocking time); the floor catches a page that paints nothing measurable (0) or a first
 # visit that waits for every level's files again.
