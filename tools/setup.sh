@@ -42,6 +42,8 @@ CI_PACKAGES="$CI_PACKAGES debhelper dpkg-dev lintian"
 WEB_PACKAGES="emscripten chromium dpkg-dev tcl"
 # The hosting example of docs/web.md, served and checked (tools/web/check_static_host.sh).
 WEB_PACKAGES="$WEB_PACKAGES nginx-light"
+# The fonts of the first package cut down to the characters shown (tools/web/cut_font.py).
+WEB_PACKAGES="$WEB_PACKAGES python3-fonttools"
 
 # The checks of the recorded voice lines (tools/voice/check_voice.py), part
 # of the suite: the recogniser and its US English model, ffmpeg for loudness

@@ -62,6 +62,23 @@ EMSCRIPTEN_KEEPALIVE void pr_set_running(int on) {
 }
 }
 
+namespace {
+
+// The canvas, its drawing context, the fonts and the frame loop: the second
+// half of the start, in a task of its own (main schedules it), so the page
+// gets a turn between the two halves instead of one long block.
+void open_window(void*) {
+  std::string error;
+  page->backend = engine::WebBackend::open(*page->engine, error);
+  if (!page->backend) {
+    std::cerr << "pocket-riddles: " << error << '\n';
+    return;
+  }
+  page->backend->run();
+}
+
+}  // namespace
+
 // The page's boot words (page.js: window.prBoot.arguments) are the desktop
 // program's options (docs/web.md). `--headless`: no canvas and no frame loop,
 // the game moves only by the driver's lines, as in a headless run (the shared
@@ -78,13 +95,12 @@ int main(int argc, char** argv) {
     std::cerr << "error: " << error << '\n';
     return 2;
   }
-  if (!opts->headless) {
-    page->backend = engine::WebBackend::open(*page->engine, error);
-    if (!page->backend) {
-      std::cerr << "pocket-riddles: " << error << '\n';
-      return 1;
-    }
-  }
+  engine::WebBackend::fetch_late_assets(*page->engine);
   page->driver = std::make_unique<engine::Driver>(*page->engine, page->answers);
-  return page->backend ? page->backend->run() : 0;
+  if (opts->headless) {
+    engine::WebBackend::started();
+    return 0;
+  }
+  emscripten_async_call(open_window, nullptr, 0);
+  return 0;
 }

@@ -43,6 +43,20 @@ std::string to_upper(std::string s) {
 
 void LevelController::start() {
   engine::SceneObject& node = object().child(AppController::levelNum);
+  // In the browser a level's pictures and voice may still be on their way
+  // (the page shows a short wait meanwhile): the level starts as they arrive.
+  if (engine::world().contents_arrived(node))
+    show_level(node);
+  else
+    start_routine(show_when_arrived(node), "show_when_arrived");
+}
+
+engine::Routine LevelController::show_when_arrived(engine::SceneObject& node) {
+  while (!engine::world().contents_arrived(node)) co_await engine::next_frame();
+  show_level(node);
+}
+
+void LevelController::show_level(engine::SceneObject& node) {
   node.set_active(true);
   level::need<TypeWriterEffect>(node.child(0).child(0), "TypeWriterEffect").ShowText();
   if (node.child_count() > 2) {

@@ -34,6 +34,9 @@ class LevelController : public engine::Script {
   static void describe(engine::ClassBuilder<LevelController>& c);
 
  private:
+  // Shows the level node and types its question.
+  void show_level(engine::SceneObject& node);
+  engine::Routine show_when_arrived(engine::SceneObject& node);
   // Not while the level is won or the player is given a moment to think.
   bool takes_answers() const;
   void wrong_answer();

@@ -126,6 +126,29 @@ TEST_F(ContentsTest, ABadFileLeavesTheObjectEmptyWithOneLogLine) {
   }
 }
 
+// A contents file that comes after the start (the browser's level packs):
+// asked for while missing, arrived once it is there or once built.
+TEST_F(ContentsTest, ArrivedOnceTheFileIsThereAndAskedForUntilThen) {
+  make(assets.path());
+  std::vector<std::string> asked;
+  eng->request_asset = [&](const std::string& path) { asked.push_back(path); };
+  load(scene_with_slot(true, false));
+  engine::SceneObject& slot = obj("/Holder/Slot");
+  EXPECT_TRUE(eng->contents_arrived(obj("/Holder/Before"))) << "an object that waits for nothing";
+  EXPECT_FALSE(eng->contents_arrived(slot));
+  EXPECT_FALSE(eng->contents_arrived(slot));
+  EXPECT_EQ(asked, (std::vector<std::string>{"parts/slot.json", "parts/slot.json"}))
+      << "asked again while it is missing";
+
+  assets.write("parts/slot.json", kSlotFile);
+  EXPECT_TRUE(eng->contents_arrived(slot));
+  slot.set_active(true);
+  EXPECT_EQ(slot.child_count(), 2);
+  EXPECT_TRUE(eng->contents_arrived(slot)) << "built: nothing to wait for";
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(engine::log().lines().empty());
+}
+
 TEST_F(ContentsTest, TheSceneFileNamesContentsAsATemplatePathAndNoChildren) {
   make();
   const struct {

@@ -2,7 +2,7 @@
 scene on the canvas, consent, level 1 and the win dialog's Next played with
 synthetic pointer events, progress (coins, level 2 unlocked on the map) kept
 across a reload and across closing the tab right after a write, two fingers
-at once, a screenshot in the camera roll, the game offline. Prints the
+at once, a screenshot in the camera roll, the game and a level offline. Prints the
 first-visit figures (bytes, time to first frame, page time per frame).
 The other groups are in checks_*.py.
 
@@ -21,6 +21,7 @@ import checks_durable  # noqa: E402
 import checks_fetch  # noqa: E402
 import checks_gate  # noqa: E402
 import checks_input  # noqa: E402
+import checks_levels  # noqa: E402
 import checks_session  # noqa: E402
 import checks_storage  # noqa: E402
 import checks_transcripts  # noqa: E402
@@ -122,8 +123,10 @@ def play(browser, url):
           locks == ["false", "true"],
           f"locks of 2, 3: {locks}, stored key 2: {driver(page, 'pref 2')}")
 
-    # Offline after the first visit: the service worker serves every file.
+    # Offline after one whole visit: the service worker serves every file, the
+    # levels' packs (fetched after the start) included.
     page.wait_for("navigator.serviceWorker.ready.then(r => !!r.active)", 20)
+    whole = wait_until(lambda: page.evaluate("prLevels.complete()"), 90)
     page.send("Network.enable")
     page.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
                                                    "downloadThroughput": -1,
@@ -132,6 +135,15 @@ def play(browser, url):
     page.navigate(url)
     page.wait_for("window.prOldPage === undefined && window.prFirstFrame !== undefined", 30)
     check("the game starts with no network", driver(page, "pref coins") == "int 15")
+    # This page loaded with no network: level 2's pack can only come from the worker's cache.
+    at_menu = wait_scene(page, "01 Meniu", 20)
+    if at_menu:
+        driver(page, "tap-object /Play")
+    opened = at_menu and wait_scene(page, "Selection") and wait_until(
+        lambda: driver(page, "click /Canvas/Levels/2") and wait_scene(page, "gameplay", 3), 20)
+    check("after one whole visit a level plays with no network",
+          whole and opened and wait_answer(page, "active /Levels/Level02/Question/Text", "true", 10),
+          f"all packs cached {whole}, level opened {opened}")
     page.send("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
                                                    "downloadThroughput": -1,
                                                    "uploadThroughput": -1})
@@ -152,6 +164,7 @@ def main(site):
     try:
         groups = {"play": lambda: play(browser, url),
                   "input": lambda: checks_input.run(browser, url),
+                  "levels": lambda: checks_levels.run(browser, url),
                   "storage": lambda: checks_storage.run(browser, url),
                   "durable": lambda: checks_durable.run(browser, url),
                   "session": lambda: checks_session.run(browser, url),

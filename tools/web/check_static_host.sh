@@ -49,6 +49,8 @@ check pocket-riddles.wasm Content-Type application/wasm
 check pocket-riddles.wasm Content-Encoding gzip
 check pocket-riddles.js Content-Encoding gzip
 check pocket-riddles.data Content-Encoding gzip
+check levels/level-01.pack Content-Encoding gzip
+check levels/index.json Content-Type application/json
 check manifest.webmanifest Content-Type application/manifest+json
 check sw.js Cache-Control no-cache
 check sw.js Content-Type text/javascript

@@ -1,8 +1,8 @@
-"""Measures the served browser build with Lighthouse (npm's `lighthouse`, mobile defaults,
-headless Chromium) and checks its scores against the floors the page keeps:
-accessibility >= 95, best practices 100, SEO >= 90; performance is measured and printed
-(a floor for it is given with --performance). Prints one line of figures; below a floor,
-also each audit that failed.
+"""Measures the served browser build with Lighthouse (npm's `lighthouse`, mobile defaults:
+simulated throttling of a mid-range phone on a slow 4G network, headless Chromium) and checks
+its scores against the floors the page keeps: performance >= 50 (its figures printed:
+largest contentful paint, total blocking time, speed index), accessibility >= 95, best
+practices 100, SEO >= 90. Prints the figures; below a floor, also each audit that failed.
 
     python3 tools/web/lighthouse.py SITE_DIR [--performance N] [--json FILE]
 
@@ -22,7 +22,18 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import serve  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
-FLOORS = {"accessibility": 95, "best-practices": 100, "seo": 90}
+# Performance: 77 to 93 measured on a shared, loaded machine (the simulated throttling
+# scales the main thread's observed time, so a busy machine scores lower, by its total
+# blocking time); the floor catches a page that paints nothing measurable (0) or a first
+# visit that waits for every level's files again.
+FLOORS = {"performance": 50, "accessibility": 95, "best-practices": 100, "seo": 90}
+# The performance figures printed: (audit, name, divisor to the unit, unit).
+FIGURES = [("first-contentful-paint", "first contentful paint", 1000, "s"),
+           ("largest-contentful-paint", "largest contentful paint", 1000, "s"),
+           ("total-blocking-time", "total blocking time", 1, "ms"),
+           ("speed-index", "speed index", 1000, "s"),
+           ("mainthread-work-breakdown", "main-thread work", 1000, "s"),
+           ("bootup-time", "script execution", 1000, "s")]
 
 
 def lighthouse_bin():
@@ -60,12 +71,27 @@ def run(site, out_json):
         return json.load(f)
 
 
+def figures(report):
+    """The performance audits' measured values as 'name value unit', or why one is missing."""
+    out = []
+    for audit_id, name, divisor, unit in FIGURES:
+        audit = report["audits"].get(audit_id, {})
+        value = audit.get("numericValue")
+        if value is None:
+            out.append(f"{name} not measured ({audit.get('errorMessage', 'no value')})")
+        else:
+            out.append(f"{name} {value / divisor:.{1 if unit == 's' else 0}f} {unit}")
+    return out
+
+
+def scores_of(report):
+    return {k: round(100 * (c["score"] or 0)) for k, c in report["categories"].items()}
+
+
 def faults(report):
-    """Every audit of a category that did not pass, as 'category: audit title'."""
+    """Every weighed audit of a category that did not pass, as 'category: audit title'."""
     out = []
     for cat_id, cat in report["categories"].items():
-        if cat_id == "performance":
-            continue
         for ref in cat["auditRefs"]:
             audit = report["audits"][ref["id"]]
             if ref.get("weight", 0) > 0 and audit.get("score") is not None and audit["score"] < 1:
@@ -76,7 +102,8 @@ def faults(report):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("site")
-    ap.add_argument("--performance", type=int, default=0, help="floor for the performance score")
+    ap.add_argument("--performance", type=int, default=FLOORS["performance"],
+                    help="floor for the performance score")
     ap.add_argument("--json", help="keep the whole report here")
     a = ap.parse_args()
     with tempfile.TemporaryDirectory() as tmp:
@@ -85,8 +112,9 @@ def main():
         except subprocess.CalledProcessError as e:
             print("lighthouse: the run failed:\n" + (e.stderr or b"").decode()[-2000:], file=sys.stderr)
             return 1
-    scores = {k: round(100 * (c["score"] or 0)) for k, c in report["categories"].items()}
+    scores = scores_of(report)
     print("lighthouse (mobile): " + ", ".join(f"{k} {v}" for k, v in scores.items()))
+    print("lighthouse (mobile): " + ", ".join(figures(report)))
     floors = dict(FLOORS, performance=a.performance)
     low = [f"{k} {scores.get(k, 0)} < {v}" for k, v in floors.items() if scores.get(k, 0) < v]
     if low:

@@ -10,9 +10,10 @@ import os
 import threading
 
 TYPES = {".wasm": "application/wasm", ".js": "text/javascript", ".data": "application/octet-stream",
+         ".pack": "application/octet-stream",
          ".webmanifest": "application/manifest+json", ".json": "application/json",
          ".html": "text/html; charset=utf-8", ".png": "image/png"}
-COMPRESSIBLE = {".wasm", ".js", ".data", ".html", ".json", ".webmanifest"}
+COMPRESSIBLE = {".wasm", ".js", ".data", ".pack", ".html", ".json", ".webmanifest"}
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):

@@ -6,6 +6,6 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 "$ROOT/tools/setup.sh" web
 SITE=$("$ROOT/tools/web/build.sh")
 "$ROOT/tools/web/check_static_host.sh" "$SITE"
-# Lighthouse's mobile audit: accessibility, best practices and SEO floors; performance measured.
+# Lighthouse's mobile audit: performance (its figures printed), accessibility, best practices and SEO floors.
 python3 "$ROOT/tools/web/lighthouse.py" "$SITE"
 exec python3 "$ROOT/tests/web/test_web.py" "$SITE"

@@ -22,12 +22,13 @@ var Module = {
 };
 // One headless-driver line on the running game; returns its answer line.
 window.prDriver = function (line) { return Module.ccall('pr_driver', 'string', ['string'], [line]); };
-// Time of the first frame the game drew (tests and the start-up figure read it).
-(function watchFirstFrame() {
-  requestAnimationFrame(function () {
-    if (window.prReady) window.prFirstFrame = performance.now(); else watchFirstFrame();
-  });
-})();
+// The game drew its first frame (or, with no canvas, booted): its time is
+// kept for tests and the start-up figure, and the loading screen goes.
+window.prStarted = function () {
+  if (window.prFirstFrame !== undefined) return;
+  window.prFirstFrame = performance.now();
+  document.getElementById('loading').hidden = true;
+};
 
 // Browsers start sound only inside a player's gesture, and a touch's start is
 // not one (its end is): the audio is resumed at every tap, click or key until

@@ -1,11 +1,13 @@
-// Offline after the first visit: every file of the site is cached at install
-// and served from this build's own cache first. A new build (new CACHE name,
+// Offline after the first visit: every file the first frame needs is cached
+// at install, each level's pack (levels.js fetches them all after the start)
+// as it passes through, and all are served from this build's own cache first. A new build (new CACHE name,
 // written by tools/web/build.sh) installs in the background and waits; it
 // takes over when the page asks at a start or a safe moment (update.js) and
 // the page is the site's only one, and only then drops the old cache, so no
 // page ever gets files of two builds.
 const CACHE = 'pocket-riddles-BUILD_ID';
-const FILES = ['./', 'index.html', 'page.js', 'session.js', 'update.js', 'screens.css',
+const FILES = ['./', 'index.html', 'page.js', 'session.js', 'update.js', 'levels.js', 'screens.css',
+               'levels/index.json',
                'pocket-riddles.js', 'pocket-riddles.wasm', 'pocket-riddles.data',
                'manifest.webmanifest', 'app_icon.png', 'icon_maskable.png', 'apple-touch-icon.png'];
 
@@ -29,11 +31,15 @@ function takeOverIfAlone(asking) {
   });
 }
 
-// This build's file for a request of the site, else the network.
+// This build's file for a request of the site, else the network; a level's
+// pack from the network is kept.
 function answer(request) {
-  return caches.open(CACHE)
-    .then((cache) => cache.match(request, {ignoreSearch: true}))
-    .then((hit) => hit || fetch(request));
+  return caches.open(CACHE).then((cache) =>
+    cache.match(request, {ignoreSearch: true}).then((hit) => hit || fetch(request).then((response) => {
+      if (response.ok && new URL(request.url).pathname.endsWith('.pack'))
+        return cache.put(request, response.clone()).then(() => response, () => response);
+      return response;
+    })));
 }
 
 self.addEventListener('install', (event) => {

@@ -120,6 +120,14 @@ class Engine {
   // time; nullptr (and no log line) when the file is not bundled, so the
   // caller can say why it is missing.
   ClipRef find_clip(const std::string& asset_path);
+  // True when `slot` waits for no contents or its contents file is here, so
+  // activating it builds them. Else false, and the file is asked for through
+  // request_asset: in the browser a level's file arrives, with its pictures
+  // and voice, after the start (docs/web.md), and the level shows once it is true.
+  bool contents_arrived(const SceneObject& slot);
+  // Asks for an asset file that is not here yet, first of all the rest; asked
+  // again each time it is still missing. Empty where every file ships with the program.
+  std::function<void(const std::string&)> request_asset;
   Services& services() { return *services_; }
 
   // --- scenes -----------------------------------------------------------------

@@ -9,6 +9,9 @@
 #include "platform/sdl/software_frame.hpp"
 #include "platform/services/services.hpp"
 
+// EM_ASM names its arguments $0, $1, ...
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+
 namespace engine {
 
 WebBackend::WebBackend(Engine& e, std::unique_ptr<Desktop> desktop)
@@ -29,6 +32,10 @@ bool WebBackend::frame() {
   const bool more = desktop_->frame(false);
   busy_ms_ += emscripten_get_now() - start;
   ++frames_;
+  if (!drew_) {
+    drew_ = true;
+    started();
+  }
   return more;
 }
 
@@ -57,6 +64,18 @@ int WebBackend::run() {
       },
       this, 0, false);  // 0 fps: the display's refresh paces the frames
   return 0;
+}
+
+void WebBackend::started() { emscripten_run_script("window.prStarted && window.prStarted()"); }
+
+void WebBackend::fetch_late_assets(Engine& e) {
+  e.request_asset = [](const std::string& asset_path) {
+    EM_ASM(
+        {
+          if (window.prLevels) window.prLevels.want(UTF8ToString($0));
+        },
+        asset_path.c_str());
+  };
 }
 
 AudioBackend& WebBackend::speaker() { return engine_.audio(); }

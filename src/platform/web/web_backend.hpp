@@ -16,6 +16,12 @@ class WebBackend : public Backend {
   // Opens the canvas for the booted engine; nullptr and `error` when it cannot.
   static std::unique_ptr<WebBackend> open(Engine& e, std::string& error);
   ~WebBackend() override;
+  // Asset files that come after the start (each level's pack) are asked of
+  // the page (web/page/levels.js: prLevels.want), with or without a canvas.
+  static void fetch_late_assets(Engine& e);
+  // Tells the page the game is running (page.js: prStarted): after the first
+  // frame it drew, or once a game with no canvas has booted.
+  static void started();
 
   const char* name() const override { return "web"; }
   bool frame() override;
@@ -40,6 +46,7 @@ class WebBackend : public Backend {
   Engine& engine_;
   std::unique_ptr<Desktop> desktop_;
   bool running_ = true;
+  bool drew_ = false;
   double busy_ms_ = 0;
   int frames_ = 0;
 };
