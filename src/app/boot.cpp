@@ -7,6 +7,7 @@
 #include "platform/core/log.hpp"
 #include "platform/headless/recording_audio.hpp"
 #include "platform/net/download.hpp"
+#include "platform/prefs/pref_store.hpp"
 #include "platform/scene/assets.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "platform/services/device.hpp"
@@ -57,6 +58,11 @@ std::unique_ptr<engine::Engine> make_engine(const engine::EngineConfig& cfg) {
   e->set_services(services.get());
   e->adopt(services);
   e->add_pump([s = services.get()] { s->pump(); });
+  // The store's full check waits for the second frame: it never delays the
+  // first one.
+  e->add_pump([s = services.get(), frames = 0]() mutable {
+    if (++frames == 2) s->prefs().check_integrity();
+  });
   return e;
 }
 

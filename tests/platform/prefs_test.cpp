@@ -756,4 +756,73 @@ TEST_F(PrefStoreTest, RemovedKeysAreGoneTogetherOrNotAtAll) {
   EXPECT_EQ(raw_sql(db_, "PRAGMA integrity_check"), "ok");
 }
 
+// Opening checks what it reads; damage it does not read (here the file's
+// free list) waits for the full check, which then keeps the damaged file
+// aside as found and every value of the run in a fresh store.
+TEST_F(PrefStoreTest, DamageOnlyTheFullCheckSeesIsSetAsideWithNothingReadableLost) {
+  std::vector<std::string> removed;
+  {
+    PrefStore s(db_);
+    for (int i = 0; i < 300; ++i)
+      s.set_string(numbered("key", i), std::string(100, static_cast<char>('a' + i % 26)));
+    for (int i = 50; i < 300; ++i) removed.push_back(numbered("key", i));
+    ASSERT_TRUE(s.remove(removed));
+    s.save();
+  }
+  std::string bytes = read_file(db_);
+  const auto be32 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+  };
+  const uint32_t trunk = be32(32);  // the first page of the free list
+  ASSERT_GT(trunk, 1u);
+  std::memset(bytes.data() + (trunk - 1) * 4096, 0x5a, 8);  // its next page and its count
+  write_file(db_, bytes);
+  new_log_lines();
+
+  {
+    PrefStore s(db_);
+    EXPECT_TRUE(new_log_lines().empty());
+    EXPECT_EQ(s.keys().size(), 50u);
+    s.check_integrity();
+    const auto moved = corrupt_files(dir_);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_TRUE(read_file(moved[0]) == bytes);
+    const auto lines = new_log_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("moved it to " + moved[0].string()), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("this run's 50 values"), std::string::npos) << lines[0];
+    EXPECT_TRUE(s.persistent());
+    s.set_int("coins", 7);
+    s.check_integrity();  // once a run
+    EXPECT_TRUE(new_log_lines().empty());
+  }
+  PrefStore again(db_);
+  again.check_integrity();
+  EXPECT_TRUE(new_log_lines().empty());
+  EXPECT_EQ(again.keys().size(), 51u);
+  EXPECT_EQ(again.get_string("key7"), std::string(100, 'h'));
+  EXPECT_EQ(again.get_int("coins"), 7);
+  EXPECT_EQ(corrupt_files(dir_).size(), 1u);
+}
+
+// The first save of a store made in this run syncs less, but leaves the
+// same thing: the main file alone holds every value.
+TEST_F(PrefStoreTest, TheFirstSaveOfANewStoreLeavesEveryValueInTheMainFile) {
+  PrefStore s(db_);
+  s.set_int("firstStart", 1);
+  s.set_string("name", "Ada");
+  s.save();
+  s.set_float("volumeMusic", 0.5f);  // after the first save: the usual checkpoint
+  s.save();
+  const fs::path alone = dir_ / "alone.db";
+  fs::copy_file(db_, alone);
+  EXPECT_EQ(raw_sql(alone, "SELECT count(*) FROM prefs"), "3");
+  EXPECT_EQ(raw_sql(alone, "SELECT value FROM prefs WHERE key = 'name'"), "Ada");
+  EXPECT_EQ(raw_sql(alone, "PRAGMA integrity_check"), "ok");
+  EXPECT_TRUE(new_log_lines().empty());
+}
+
 }  // namespace

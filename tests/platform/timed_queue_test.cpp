@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -18,7 +20,9 @@ struct Call {
 std::vector<std::uint64_t> take_all(engine::TimedQueue<Call>& q, double now) {
   std::vector<std::uint64_t> order;
   Call c;
-  while (q.take(now, [](const Call& x) { return x.ready; }, c)) order.push_back(c.seq);
+  while (q.take(
+      now, [](const Call& x) { return x.ready; }, c))
+    order.push_back(c.seq);
   q.end_pass();
   return order;
 }
@@ -60,6 +64,46 @@ TEST(TimedQueue, LanesOfDelaysNoLongerUsedServeNewDelaysInOrder) {
     ASSERT_EQ(order.size(), 20u);
     for (size_t k = 1; k < order.size(); ++k) EXPECT_LT(order[k - 1], order[k]);
     EXPECT_FALSE(q.any([](const Call&) { return true; }));
+  }
+}
+
+// Calls that re-arm themselves on many delays, taken frame by frame, come in
+// exactly the order of a plain sort by (due, seq) of what was due.
+TEST(TimedQueue, ReArmedCallsOnManyDelaysComeInTheOrderOfASort) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::vector<float> delays;
+    for (int k = 0; k < 9; ++k) delays.push_back(0.05f * static_cast<float>(rng() % 6));
+    engine::TimedQueue<Call> q;
+    std::vector<Call> pending;  // the reference: every call not yet taken
+    std::vector<float> delay_of;
+    std::uint64_t seq = 0;
+    auto ask = [&](double now, float delay) {
+      const Call c{now + delay, seq++};
+      q.add(delay, c);
+      pending.push_back(c);
+      delay_of.push_back(delay);
+    };
+    for (int k = 0; k < 200; ++k) ask(0, delays[rng() % delays.size()]);
+    for (int frame = 1; frame <= 60; ++frame) {
+      const double now = frame / 30.0;
+      std::vector<Call> due;
+      std::erase_if(pending, [&](const Call& c) {
+        if (c.due > now) return false;
+        due.push_back(c);
+        return true;
+      });
+      std::sort(due.begin(), due.end(), [](const Call& a, const Call& b) {
+        return a.due < b.due || (a.due == b.due && a.seq < b.seq);
+      });
+      std::vector<std::uint64_t> want;
+      for (const Call& c : due) want.push_back(c.seq);
+      const std::vector<std::uint64_t> got = take_all(q, now);
+      ASSERT_EQ(got, want) << "frame " << frame;
+      for (std::uint64_t s : got) ask(now, delay_of[s]);  // each re-arms with its own delay
+    }
+    EXPECT_EQ(q.size(), pending.size());
   }
 }
 

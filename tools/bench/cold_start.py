@@ -3,8 +3,10 @@
 run: the game headless to the first frame of its first scene (exec, the
 dynamic loader, boot(), one frame, exit) on a device folder it made once
 before, and a C program printing a line, started alike. Prints the medians
-and the ratio (goal: at most 3x). Also counts the fsyncs of a first start on
-a new device folder when strace is installed.
+and the ratio (goal: at most 3x), of the wall time and of the CPU time the
+child used (user + system, from wait4): on a loaded machine the wall time's
+median often holds a wait for a CPU, the CPU time far less often. Also counts
+the fsyncs of a first start on a new device folder when strace is installed.
 
     tools/bench/cold_start.py [BUILD]       (default build-rel; RUNS=200)
 """
@@ -22,13 +24,14 @@ from prtools.repo import ROOT  # noqa: E402
 
 
 # A small C launcher times the starts, so the figures hold no Python: each run
-# is posix_spawn to waitpid, stdout and stderr to /dev/null; prints the
-# median in ms.
+# is posix_spawn to wait4, stdout and stderr to /dev/null; prints the medians
+# of the wall time and of the child's CPU time, in ms.
 LAUNCHER = r"""
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -39,7 +42,7 @@ static int cmp(const void *a, const void *b) {
 }
 int main(int argc, char **argv) {
   int runs = atoi(argv[1]);
-  double *t = malloc(sizeof(double) * (size_t)runs);
+  double *t = malloc(sizeof(double) * (size_t)runs), *c = malloc(sizeof(double) * (size_t)runs);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
@@ -49,23 +52,29 @@ int main(int argc, char **argv) {
     clock_gettime(CLOCK_MONOTONIC, &a);
     pid_t pid;
     int st;
+    struct rusage ru;
     if (posix_spawn(&pid, argv[2], &fa, NULL, argv + 2, environ) != 0) return 2;
-    waitpid(pid, &st, 0);
+    wait4(pid, &st, 0, &ru);
     clock_gettime(CLOCK_MONOTONIC, &b);
     if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) return 3;
     t[i] = (double)(b.tv_sec - a.tv_sec) * 1e3 + (double)(b.tv_nsec - a.tv_nsec) / 1e6;
+    c[i] = (double)(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+           (double)(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
   }
   qsort(t, (size_t)runs, sizeof(double), cmp);
-  printf("%.3f\n", t[runs / 2]);
+  qsort(c, (size_t)runs, sizeof(double), cmp);
+  printf("%.3f %.3f\n", t[runs / 2], c[runs / 2]);
   return 0;
 }
 """
 
 
 def median_ms(launcher, cmd, runs, env):
+    """(wall, cpu) medians in ms."""
     out = subprocess.run([str(launcher), str(runs)] + cmd, capture_output=True, text=True, env=env,
                          check=True)
-    return float(out.stdout)
+    wall, cpu = out.stdout.split()
+    return float(wall), float(cpu)
 
 
 def main():
@@ -87,10 +96,11 @@ def main():
         subprocess.run(first, stdout=subprocess.DEVNULL, env=env, check=True)  # the returning player
         print("load:", os.getloadavg())
         for _ in range(3):  # interleaved rounds: the machine's load falls on both alike
-            hello = median_ms(launcher, [str(work / "hello")], runs // 3, env)
-            start = median_ms(launcher, first, runs // 3, env)
+            hello, hello_cpu = median_ms(launcher, [str(work / "hello")], runs // 3, env)
+            start, start_cpu = median_ms(launcher, first, runs // 3, env)
             print(f"hello-world {hello:.2f} ms, game to its first frame {start:.2f} ms: "
-                  f"{start / hello:.2f}x")
+                  f"{start / hello:.2f}x; CPU {hello_cpu:.2f} and {start_cpu:.2f} ms: "
+                  f"{start_cpu / hello_cpu:.2f}x")
         if shutil.which("strace"):
             fresh = first[:]
             fresh[3] = str(work / "fresh")

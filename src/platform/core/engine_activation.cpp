@@ -6,6 +6,7 @@
 #include "platform/core/engine.hpp"
 #include "platform/core/engine_internal.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/registry.hpp"
 
 namespace engine {
 
@@ -151,7 +152,8 @@ void Engine::wake_tree(SceneObject& o) {
 
 void Engine::on_component_added(Component& c) {
   if (auto* s = as_kind<Script>(&c)) {
-    scripts_.push_back(s);
+    // Only scripts with an update() of their own are called each frame.
+    if (!c.class_info() || c.class_info()->updates) scripts_.push_back(s);
     SceneObject& o = c.object();
     if (o.in_scene_ && o.active_in_hierarchy_) {
       s->awoken_ = true;

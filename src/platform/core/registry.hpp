@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -67,6 +68,9 @@ struct ClassInfo {
   std::string name;
   std::type_index type = std::type_index(typeid(void));
   bool is_script = false;
+  // A script class with an update() of its own: the engine calls update()
+  // each frame only on those (true for a class it cannot tell).
+  bool updates = true;
   // The instance of this class on an object (a component, or the object's
   // transform for the pseudo class "Transform"); nullptr when it has none.
   std::function<void*(SceneObject&)> find;
@@ -281,6 +285,16 @@ class ClassBuilder {
   ClassInfo& info_;
 };
 
+// Whether script class T (or a base between it and Script) declares
+// update(); an update() that is not public counts as one.
+template <class T>
+constexpr bool declares_update() {
+  if constexpr (requires { &T::update; })
+    return !std::is_same_v<decltype(&T::update), void (Script::*)()>;
+  else
+    return true;
+}
+
 // Registers component type T under `name`; T::describe(ClassBuilder<T>&) is
 // called when T has one. Registering the same name twice keeps the first.
 template <class T>
@@ -296,6 +310,7 @@ ClassInfo& register_class(const char* name) {
     }
   }
   info.is_script = std::is_base_of_v<Script, T>;
+  if constexpr (std::is_base_of_v<Script, T>) info.updates = declares_update<T>();
   ClassInfo& stored = Registry::instance().add(std::move(info));
   if constexpr (requires(ClassBuilder<T> & b) { T::describe(b); }) {
     ClassBuilder<T> b(stored);

@@ -34,21 +34,25 @@ class TimedQueue {
   template <class Ready>
   bool take(double now, Ready ready, Call& out) {
     while (!heads_.empty() && heads_.front().due <= now) {
-      std::pop_heap(heads_.begin(), heads_.end(), later);
-      const std::uint32_t i = heads_.back().lane;
-      heads_.pop_back();
+      const std::uint32_t i = heads_.front().lane;
       Lane& lane = lanes_[i];
       if (!ready(lane.front())) {
         held_.push_back(i);
+        pop_first();
         continue;
       }
       out = lane.pop();
       --count_;
       if (lane.size > 0) {
-        queue(i);
+        // The lane's next call takes its place at the top: calls asked in
+        // the same frame with the same delay come due together, so it
+        // usually stays there at the cost of two compares.
+        heads_.front() = {lane.front().due, lane.front().seq, i};
+        sift_down(0);
       } else {
         lane.queued = false;
         emptied_.push_back(i);
+        pop_first();
       }
       return true;
     }
@@ -64,6 +68,7 @@ class TimedQueue {
       Lane& lane = lanes_[i];
       if (lane.size > 0 || lane.queued || !lane.in_use) continue;
       lane.in_use = false;
+      if (last_lane_ == i) last_lane_ = kNoLane;
       auto at = find(lane.delay_bits);
       by_delay_.erase(at);
       free_.push_back(i);
@@ -123,28 +128,63 @@ class TimedQueue {
     std::uint32_t lane;
   };
   // Heap order: the earliest (due, seq) on top.
-  static bool later(const Head& a, const Head& b) {
-    return a.due > b.due || (a.due == b.due && a.seq > b.seq);
+  static bool before(const Head& a, const Head& b) {
+    return a.due < b.due || (a.due == b.due && a.seq < b.seq);
   }
 
   void queue(std::uint32_t i) {
     Lane& lane = lanes_[i];
     lane.queued = true;
     heads_.push_back({lane.front().due, lane.front().seq, i});
-    std::push_heap(heads_.begin(), heads_.end(), later);
+    sift_up(heads_.size() - 1);
+  }
+
+  void pop_first() {
+    heads_.front() = heads_.back();
+    heads_.pop_back();
+    if (!heads_.empty()) sift_down(0);
+  }
+
+  void sift_up(std::size_t k) {
+    const Head h = heads_[k];
+    while (k > 0) {
+      const std::size_t parent = (k - 1) / 2;
+      if (!before(h, heads_[parent])) break;
+      heads_[k] = heads_[parent];
+      k = parent;
+    }
+    heads_[k] = h;
+  }
+
+  void sift_down(std::size_t k) {
+    const Head h = heads_[k];
+    const std::size_t n = heads_.size();
+    for (;;) {
+      std::size_t child = 2 * k + 1;
+      if (child >= n) break;
+      if (child + 1 < n && before(heads_[child + 1], heads_[child])) ++child;
+      if (!before(heads_[child], h)) break;
+      heads_[k] = heads_[child];
+      k = child;
+    }
+    heads_[k] = h;
   }
 
   using DelayLane = std::pair<std::uint32_t, std::uint32_t>;  // (delay's bits, lane)
   typename std::vector<DelayLane>::iterator find(std::uint32_t bits) {
-    return std::lower_bound(by_delay_.begin(), by_delay_.end(), DelayLane{bits, 0},
-                            [](const DelayLane& a, const DelayLane& b) { return a.first < b.first; });
+    return std::lower_bound(
+        by_delay_.begin(), by_delay_.end(), DelayLane{bits, 0},
+        [](const DelayLane& a, const DelayLane& b) { return a.first < b.first; });
   }
 
   std::uint32_t lane_for(float delay) {
     std::uint32_t bits;  // no std::bit_cast in the browser build's libc++ 14
     std::memcpy(&bits, &delay, sizeof bits);
+    // A call re-arming itself asks for its own lane again, and the calls of
+    // one lane come due one after another: the last lane is the likely one.
+    if (last_lane_ != kNoLane && lanes_[last_lane_].delay_bits == bits) return last_lane_;
     auto at = find(bits);
-    if (at != by_delay_.end() && at->first == bits) return at->second;
+    if (at != by_delay_.end() && at->first == bits) return last_lane_ = at->second;
     std::uint32_t i;
     if (!free_.empty()) {
       i = free_.back();
@@ -157,16 +197,18 @@ class TimedQueue {
     lanes_[i].in_use = true;
     lanes_[i].head = 0;
     by_delay_.insert(at, {bits, i});
-    return i;
+    return last_lane_ = i;
   }
 
   std::vector<Lane> lanes_;
-  std::vector<Head> heads_;                 // a heap of the queued lanes' first calls
-  std::vector<DelayLane> by_delay_;         // sorted by the delay's bits
-  std::vector<std::uint32_t> free_;         // lanes out of use, storage kept
-  std::vector<std::uint32_t> held_;         // lanes held during a pass of take()
-  std::vector<std::uint32_t> emptied_;      // lanes emptied during a pass of take()
-  std::size_t count_ = 0;                   // cancelled calls included until taken
+  std::vector<Head> heads_;             // a heap of the queued lanes' first calls
+  std::vector<DelayLane> by_delay_;     // sorted by the delay's bits
+  std::vector<std::uint32_t> free_;     // lanes out of use, storage kept
+  std::vector<std::uint32_t> held_;     // lanes held during a pass of take()
+  std::vector<std::uint32_t> emptied_;  // lanes emptied during a pass of take()
+  std::size_t count_ = 0;               // cancelled calls included until taken
+  static constexpr std::uint32_t kNoLane = ~std::uint32_t{0};
+  std::uint32_t last_lane_ = kNoLane;  // the lane lane_for() found last (in use)
 };
 
 }  // namespace engine

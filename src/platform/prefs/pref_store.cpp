@@ -84,6 +84,20 @@ void sync_directory(const fs::path& dir) {
   ::close(fd);
 }
 
+// Before SQLite's first use in the process: no lookaside buffers and no
+// page cache set aside in advance. The store is a few pages read once and
+// small writes; the buffers (hundreds of KiB, written through at once)
+// would cost a start more page faults than they ever save. When something
+// else started SQLite first, the calls are refused and change nothing.
+void configure_sqlite_once() {
+  static const bool done = [] {
+    sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    return true;
+  }();
+  (void)done;
+}
+
 }  // namespace
 
 struct PrefStore::Impl {
@@ -101,6 +115,8 @@ struct PrefStore::Impl {
   sqlite3_stmt* upsert = nullptr;
   bool dir_synced = false;
   bool main_is_link = false;
+  bool made_here = false;  // the file was made by this run and not yet saved
+  bool checked = false;    // check_integrity() has run
   std::unordered_map<std::string, PrefValue, KeyHash, std::equal_to<>> cache;
   // Keys whose last disk write failed; save() and the destructor retry them.
   std::unordered_set<std::string, KeyHash, std::equal_to<>> pending;
@@ -142,11 +158,6 @@ struct PrefStore::Impl {
     }
     sqlite3_finalize(st);
     return rc;
-  }
-
-  int query_int(const char* sql, int* out) {
-    *out = 0;
-    return query(sql, [out](sqlite3_stmt* st) { *out = sqlite3_column_int(st, 0); });
   }
 
   int query_text(const char* sql, std::string* out) {
@@ -192,18 +203,51 @@ struct PrefStore::Impl {
     return {Open::ok, {}};
   }
 
-  OpenResult check_existing(int app_id, int version, int objects) {
+  // What the file's header and schema say: two pragmas and one pass over
+  // the schema (which counts its objects and takes the prefs table's text).
+  struct Header {
+    int app_id = 0, version = 0, objects = 0;
     std::string schema;
-    int rc = query_text("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'",
-                        &schema);
-    if (rc != SQLITE_OK) return failure(rc, "cannot read the schema");
-    if (app_id != kApplicationId || version != kSchemaVersion || objects != 1 || schema != kSchema)
-      return {Open::bad_file, "wrong schema (application id " + std::to_string(app_id) +
-                                  ", version " + std::to_string(version) + ")"};
+  };
+  int read_header(Header& h) {
+    int rc = query("PRAGMA application_id",
+                   [&h](sqlite3_stmt* st) { h.app_id = sqlite3_column_int(st, 0); });
+    if (rc == SQLITE_OK)
+      rc = query("PRAGMA user_version",
+                 [&h](sqlite3_stmt* st) { h.version = sqlite3_column_int(st, 0); });
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, "SELECT type = 'table' AND name = 'prefs', sql FROM sqlite_schema",
+                            -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      ++h.objects;
+      const auto* t = sqlite3_column_text(st, 1);
+      if (sqlite3_column_int(st, 0) && t)
+        h.schema.assign(reinterpret_cast<const char*>(t),
+                        static_cast<size_t>(sqlite3_column_bytes(st, 1)));
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
 
+  // The quick check at open: the store's id, version and layout. Every row
+  // is then read (load_rows), so a damaged page on the way fails the open
+  // too; the full check of the whole file is check_integrity().
+  OpenResult check_existing(const Header& h) {
+    if (h.app_id != kApplicationId || h.version != kSchemaVersion || h.objects != 1 ||
+        h.schema != kSchema)
+      return {Open::bad_file, "wrong schema (application id " + std::to_string(h.app_id) +
+                                  ", version " + std::to_string(h.version) + ")"};
+    return {Open::ok, {}};
+  }
+
+  // SQLite's full check: every page, the free list, the layout of each
+  // tree. Open::ok when it finds nothing.
+  OpenResult full_check() {
     std::vector<std::string> problems;
     sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(10)", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(10)", -1, &st, nullptr);
     if (rc != SQLITE_OK) return failure(rc, "cannot check integrity");
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
       auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -300,18 +344,15 @@ struct PrefStore::Impl {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (sqlite3_db_readonly(db, "main") == 1) return {Open::leave_file, "file is read-only"};
 
-    int app_id = 0, version = 0, objects = 0;
-    if ((rc = query_int("PRAGMA application_id", &app_id)) != SQLITE_OK ||
-        (rc = query_int("PRAGMA user_version", &version)) != SQLITE_OK ||
-        (rc = query_int("SELECT count(*) FROM sqlite_schema", &objects)) != SQLITE_OK)
-      return failure(rc, "not a readable database");
-
-    bool fresh = app_id == 0 && version == 0 && objects == 0;
-    OpenResult r = fresh ? OpenResult{Open::ok, {}} : check_existing(app_id, version, objects);
+    Header h;
+    if ((rc = read_header(h)) != SQLITE_OK) return failure(rc, "not a readable database");
+    const bool fresh = h.app_id == 0 && h.version == 0 && h.objects == 0;
+    OpenResult r = fresh ? OpenResult{Open::ok, {}} : check_existing(h);
     if (r.kind != Open::ok) return r;
     if (fresh && (r = set_synchronous(true)).kind != Open::ok) return r;
     if ((r = set_wal_mode()).kind != Open::ok) return r;
     if (fresh && (r = create_schema()).kind != Open::ok) return r;
+    made_here = fresh;
     if ((r = set_synchronous(false)).kind != Open::ok) return r;
     if ((r = load_rows()).kind != Open::ok) return r;
 
@@ -373,11 +414,9 @@ struct PrefStore::Impl {
         uri.c_str(), &db,
         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
         options.vfs.empty() ? nullptr : options.vfs.c_str());
-    int app_id = 0, version = 0, objects = 0;
-    bool ok = rc == SQLITE_OK && query_int("PRAGMA application_id", &app_id) == SQLITE_OK &&
-              query_int("PRAGMA user_version", &version) == SQLITE_OK &&
-              query_int("SELECT count(*) FROM sqlite_schema", &objects) == SQLITE_OK &&
-              check_existing(app_id, version, objects).kind == Open::ok &&
+    Header h;
+    bool ok = rc == SQLITE_OK && read_header(h) == SQLITE_OK &&
+              check_existing(h).kind == Open::ok && full_check().kind == Open::ok &&
               load_rows().kind == Open::ok;
     close_db();
     if (!ok) cache.clear();
@@ -385,6 +424,7 @@ struct PrefStore::Impl {
   }
 
   void open() {
+    configure_sqlite_once();
     OpenResult r = open_file();
     if (r.kind == Open::ok) return;
     close_db();
@@ -419,6 +459,58 @@ struct PrefStore::Impl {
     }
     log().write("prefs: cannot open " + path.string() + " (" + r.reason +
                 "); preferences are kept in memory only");
+  }
+
+  // The full check, once a run. A damaged file goes aside as at opening
+  // (kept as found, its log with it), and a fresh store takes every value
+  // this run holds, so the player loses nothing that could be read.
+  void check_integrity() {
+    if (!db || checked) return;
+    checked = true;
+    const OpenResult r = full_check();
+    if (r.kind == Open::ok) return;
+    if (r.kind == Open::leave_file) {
+      log().write("prefs: cannot check " + path.string() + " (" + r.reason +
+                  "); it is kept as it is");
+      return;
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close_db();
+    auto [target, error] = move_aside();
+    if (!error.empty()) {
+      log().write("prefs: " + path.string() + " is damaged (" + r.reason +
+                  ") and could not be moved aside: " + error +
+                  "; preferences are kept in memory only");
+      return;
+    }
+    if (const OpenResult fresh = open_file(); fresh.kind != Open::ok) {
+      close_db();
+      log().write("prefs: " + path.string() + " is damaged (" + r.reason + "); moved it to " +
+                  target.string() + " but cannot make a fresh store (" + fresh.reason +
+                  "); preferences are kept in memory only");
+      return;
+    }
+    for (const auto& [key, value] : cache) write_through(key, value);
+    log().write("prefs: " + path.string() + " is damaged (" + r.reason + "); moved it to " +
+                target.string() + " and started a fresh store with this run's " +
+                std::to_string(cache.size()) + " values");
+  }
+
+  // The first save of a store this run made: everything in it is this
+  // run's, and a crash before the save ends leaves at worst a file the next
+  // start sets aside and makes afresh. So the checkpoint runs without
+  // syncs, then the file is synced once (its folder once, by save()): 2
+  // fsyncs where a checkpoint with syncs costs 3 or 4.
+  int checkpoint_new_file() {
+    sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_file* file = nullptr;
+    rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    if (rc != SQLITE_OK) return rc;
+    if (!file || !file->pMethods) return SQLITE_MISUSE;
+    return file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
   }
 
   // Commits one key's value: one autocommit transaction through the one
@@ -575,7 +667,9 @@ void PrefStore::save() {
   m.retry_pending();
   // TRUNCATE: copy every logged commit into the main file, fsync it, and
   // empty the log, so nothing depends on the log after a power loss.
-  int rc = sqlite3_wal_checkpoint_v2(m.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  const int rc = m.made_here ? m.checkpoint_new_file()
+                             : sqlite3_wal_checkpoint_v2(m.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE,
+                                                         nullptr, nullptr);
   if (rc != SQLITE_OK) {
     log().write("prefs: save of " + m.path.string() + " failed: " + m.sqlite_error());
     return;
@@ -584,7 +678,10 @@ void PrefStore::save() {
     sync_directory(m.path.parent_path());
     m.dir_synced = true;
   }
+  m.made_here = false;
 }
+
+void PrefStore::check_integrity() { impl_->check_integrity(); }
 
 bool PrefStore::persistent() const { return impl_->db != nullptr; }
 

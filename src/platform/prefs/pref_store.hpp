@@ -74,6 +74,13 @@ class PrefStore {
   // a power loss must not lose the last writes.
   void save();
 
+  // The full check of the file. Opening checks what it reads (the file's
+  // header and layout, and every row as it loads them); this reads every
+  // page. A damaged file is then moved aside as at opening, and a fresh
+  // store takes every value of this run; one log line says so. Once a run:
+  // later calls do nothing. The game runs it after its first frame.
+  void check_integrity();
+
   // False when the store could not open any file and lives in memory only.
   bool persistent() const;
   // True while every value written so far is on disk: the store is
