@@ -10,8 +10,15 @@ constexpr int kLastCount = 15;  // the coins a right answer pays
 }  // namespace
 
 void CoinMultiplier::start() {
-  counter = 0;
+  // The first coin shows at once: a dialog that opened on "+ 0" told a child
+  // who had just won that the win paid nothing.
+  counter = 1;
+  show();
   start_routine(GiveCoins(), "GiveCoins");
+}
+
+void CoinMultiplier::show() {
+  level::need<engine::UiText>(object(), "Text").set_text(std::to_string(counter));
 }
 
 engine::Routine CoinMultiplier::GiveCoins() {
@@ -20,7 +27,7 @@ engine::Routine CoinMultiplier::GiveCoins() {
     co_await engine::wait_seconds(kStepSeconds);
     if (counter >= kLastCount) co_return;
     ++counter;
-    level::need<engine::UiText>(object(), "Text").set_text(std::to_string(counter));
+    show();
   }
 }
 
