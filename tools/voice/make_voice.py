@@ -11,9 +11,8 @@ unchanged keep their recording, so adding a level records only its lines.
 Running it twice records nothing the second time; a line that fails to record
 is left out of the manifest (and named), so the next run records only it.
 
-Each line: festival with the HTS voice cmu_us_slt_arctic_hts (Debian:
-festival, festvox-us-slt-hts) speaks it to WAV at a child's pace, one
-sentence at a time with a pause between; ffmpeg
+Each line: flite with its voice rms (Debian: flite) speaks it to WAV at a
+child's pace, one sentence at a time with a pause between; ffmpeg
 measures its EBU R128 integrated loudness, applies the one gain that brings
 it to TARGET_LUFS, limits its true peak, fades the last sound out and adds
 silence after it, resamples it to mono 22050 Hz and encodes Ogg Vorbis. One
@@ -37,15 +36,19 @@ import voice_texts as vt  # noqa: E402
 # Everything that shapes a recording; part of each line's stamp, so changing
 # any of it marks every line stale.
 SETTINGS = {
-    "engine": "festival",
-    "voice": "cmu_us_slt_arctic_hts",
-    # hts_engine -r: below 1 speaks slower. At 1.0 the voice says about 200
-    # words a minute; children of five to eight follow 120-150. 0.7, with a
-    # pause between sentences, gives about 140 over all the speech (pauses
-    # included; tools/voice/check_voice.py measures it).
-    "speed": 0.7,
+    # flite's clustergen voice rms (male US English; Debian: flite). Of the
+    # offline voices Debian packages, the one whose consonants come through
+    # clearest (docs/voice.md, "Choosing the voice").
+    "engine": "flite",
+    "voice": "rms",
+    # Below 1 speaks slower: each sound lasts 1/speed as long (flite's
+    # duration_stretch). At 1.0 the voice says about 180 words a minute;
+    # children of five to eight follow 120-150. 0.82, with a pause between
+    # sentences, gives about 140 over all the speech (pauses included;
+    # tools/voice/check_voice.py measures it).
+    "speed": 0.82,
     # Each sentence of a line is spoken on its own and followed by this much
-    # silence (on top of festival's own), as one pauses for a child.
+    # silence (on top of the voice's own), as one pauses for a child.
     "sentence_pause_s": 0.3,
     "target_lufs": -18.0,
     # The true peak (4x oversampled) of the encoded file stays at or below
@@ -57,12 +60,12 @@ SETTINGS = {
     "silence_after_s": 0.2,
     "sample_rate": 22050,
     "vorbis_quality": 3,
-    # Spellings that help the voice say a word right; the shown text and the
-    # manifest keep the real spelling.
-    "say_as": {"MIA": "Mia", "tick-tock": "tick tock"},
-    "version": 3,
+    # Spellings that help the voice say a word right (it spells "Shh" out
+    # letter by letter); the shown text and the manifest keep the real
+    # spelling, and the voice check listens for what is said.
+    "say_as": {"MIA": "Mia", "tick-tock": "tick tock", "Feb": "February", "Shh": "Shush"},
+    "version": 4,
 }
-
 
 # Encodings tried for one line: a short sibilant word ("Steps") needs a few
 # more corrections than a sentence.
@@ -130,16 +133,15 @@ def synthesise(text, raw, work):
     waves = []
     for i, part in enumerate(parts):
         wav = work / ("%s.%d.wav" % (raw.stem, i))
-        run(["text2wave", "-eval", "(voice_%s)" % SETTINGS["voice"],
-             "-eval", '(set! hts_engine_params (append hts_engine_params (list (list "-r" %s))))' % SETTINGS["speed"],
-             "-o", str(wav)], input=part)
+        run(["flite", "-voice", SETTINGS["voice"], "--setf", "duration_stretch=%.4f" % (1 / SETTINGS["speed"]),
+             "-t", part, "-o", str(wav)])
         if not wav.exists() or wav.stat().st_size <= 44:
-            raise RecordError("festival wrote no sound (is festvox-us-slt-hts installed?)")
+            raise RecordError("flite wrote no sound (is the voice %s there? flite -lv)" % SETTINGS["voice"])
         waves.append(wav)
     if len(waves) == 1:
         waves[0].replace(raw)
         return
-    # Sentences joined with a pause of their own (festival's silence either
+    # Sentences joined with a pause of their own (the voice's silence either
     # side of each comes on top of it).
     inputs, chain = [], ""
     for i, wav in enumerate(waves):
@@ -236,9 +238,9 @@ def main():
         for t, where in texts.items():
             print("%s  %s  (%s)" % (vt.clip_path(t), t, "; ".join(where)))
         return 0
-    for tool in ("text2wave", "ffmpeg", "ffprobe"):
+    for tool in ("flite", "ffmpeg", "ffprobe"):
         if not shutil.which(tool):
-            print("make_voice: %s is missing (apt-get install festival festvox-us-slt-hts ffmpeg)" % tool,
+            print("make_voice: %s is missing (apt-get install flite ffmpeg)" % tool,
                   file=sys.stderr)
             return 2
 
