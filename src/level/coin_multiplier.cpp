@@ -9,13 +9,14 @@ constexpr float kStepSeconds = 0.1f;
 constexpr int kLastCount = 15;  // the coins a right answer pays
 }  // namespace
 
-void CoinMultiplier::start() {
-  // The first coin shows at once: a dialog that opened on "+ 0" told a child
-  // who had just won that the win paid nothing.
+void CoinMultiplier::awake() {
+  // The first coin shows in the very frame the dialog opens: a dialog that
+  // opened on "+ 0" told a child who had just won that the win paid nothing.
   counter = 1;
   show();
-  start_routine(GiveCoins(), "GiveCoins");
 }
+
+void CoinMultiplier::start() { start_routine(GiveCoins(), "GiveCoins"); }
 
 void CoinMultiplier::show() {
   level::need<engine::UiText>(object(), "Text").set_text(std::to_string(counter));

@@ -94,6 +94,7 @@ TEST_F(Completion, AnotherDialogFlagsItselfWithoutStarsOrSound) {
 // saw a nought after a wrong try took it for a win that paid nothing.
 TEST_F(Completion, TheCoinTextCountsFromOneToFifteenInTenthsOfASecondAndStays) {
   obj("/Dialogs/Win").set_active(true);
+  EXPECT_EQ(text("/Dialogs/Win/Coins"), "1");  // the frame it opens in is drawn with it
   step();  // starts
   EXPECT_EQ(text("/Dialogs/Win/Coins"), "1");
   step(5);
