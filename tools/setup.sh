@@ -48,10 +48,10 @@ WEB_PACKAGES="$WEB_PACKAGES python3-fonttools"
 # The checks of the recorded voice lines (tools/voice/check_voice.py), part
 # of the suite: the recogniser and its US English model, ffmpeg for loudness
 # and resampling. Recording the lines again (tools/voice/make_voice.py) also
-# needs festival and festvox-us-slt-hts, which the suite does not.
+# needs flite, which the suite does not.
 VOICE_PACKAGES="ffmpeg pocketsphinx pocketsphinx-en-us"
 # The recorder itself (tools/voice/make_voice.py): the synthesiser and voice.
-RECORD_PACKAGES="festival festvox-us-slt-hts"
+RECORD_PACKAGES="flite"
 
 case "${1:-ci}" in
   play) PACKAGES="$PLAY_PACKAGES" ;;

@@ -235,7 +235,9 @@ engine::Routine GamePlayManager::change_scene(std::string name, ChangeAd ad) {
     // asks for no interstitial.
     if (++counter % 2 != 0) co_return;
   }
-  AdManager::Instance->ShowInterstitial();
+  // The ad manager comes with the splash scene; a level scene started on its
+  // own (the driver's --scene, the tests) has none, and nothing to ask.
+  if (AdManager* ads = AdManager::Instance.get()) ads->ShowInterstitial();
 }
 
 void GamePlayManager::describe(engine::ClassBuilder<GamePlayManager>& c) {

@@ -90,16 +90,20 @@ TEST_F(Completion, AnotherDialogFlagsItselfWithoutStarsOrSound) {
   EXPECT_EQ(last_sound("/Dialogs/LoseBomb"), nullptr);
 }
 
-TEST_F(Completion, TheCoinTextCountsToFifteenInTenthsOfASecondAndStays) {
+// The dialog never shows "+ 0": a right answer always pays, and a child who
+// saw a nought after a wrong try took it for a win that paid nothing.
+TEST_F(Completion, TheCoinTextCountsFromOneToFifteenInTenthsOfASecondAndStays) {
   obj("/Dialogs/Win").set_active(true);
+  EXPECT_EQ(text("/Dialogs/Win/Coins"), "1");  // the frame it opens in is drawn with it
   step();  // starts
-  step(5);
-  EXPECT_EQ(text("/Dialogs/Win/Coins"), "0");
-  step();  // 0.1 s
   EXPECT_EQ(text("/Dialogs/Win/Coins"), "1");
-  step(83);
+  step(5);
+  EXPECT_EQ(text("/Dialogs/Win/Coins"), "1");
+  step();  // 0.1 s
+  EXPECT_EQ(text("/Dialogs/Win/Coins"), "2");
+  step(77);
   EXPECT_EQ(text("/Dialogs/Win/Coins"), "14");
-  step();  // 1.5 s
+  step();  // 1.4 s
   EXPECT_EQ(text("/Dialogs/Win/Coins"), "15");
   step(120);
   EXPECT_EQ(text("/Dialogs/Win/Coins"), "15");

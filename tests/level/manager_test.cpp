@@ -1,5 +1,6 @@
 // The level-play manager (counters, hints, pause, scene changes) and the
 // typewriter text of questions and hints.
+#include "ads/ad_manager.hpp"
 #include "level/game_play_manager.hpp"
 #include "level/level_world.hpp"
 #include "level/type_writer_effect.hpp"
@@ -207,10 +208,20 @@ TEST_F(Manager, MoveNextOnTheLastLevelStartsOverAtTheFirst) {
   EXPECT_EQ(text("/HUD/Level"), "Level 1");
 }
 
+// The splash's ad manager, as a game that came through the splash has it,
+// with an interstitial loaded and the network's frequency cap off, so every
+// request the manager passes on shows one.
+void bring_ad_manager(engine::Engine& game) {
+  game.services().ads().set_interstitial_cap({});
+  game.create_object("Ads").add<game::AdManager>().inter_ID = "test-inter";
+  game.run_frames(70);  // its start, and the interstitial's load (1 s)
+}
+
 // Each scene change waits 0.5 s of game time; MoveNext and LoadScene keep a
 // paused clock (and so their wait), SceneToload and the retry restart it.
-// Without an ad manager in the scene the interstitial request is a null
-// reference, which the engine logs as one line: that is how the request shows.
+// Each case runs with the splash's ad manager, which shows the interstitial
+// asked for, and without one (the level scene started on its own), where
+// the change goes on just the same and nothing is logged.
 TEST_F(Manager, SceneChangesWaitHalfASecondResetTheCountdownAndAskForInterstitials) {
   struct Case {
     const char* name;
@@ -229,29 +240,33 @@ TEST_F(Manager, SceneChangesWaitHalfASecondResetTheCountdownAndAskForInterstitia
        false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fresh();
-    play();
-    engine::log().clear();
-    GameManager::SecondsToEnd = 3;
-    GameManager::IsGameOver = true;
-    manager().PausedClicked(true);
-    const engine::Ref<engine::SceneObject> old_levels = &obj("/Levels");
-    c.op(manager());
-    EXPECT_EQ(GameManager::SecondsToEnd, c.resets_countdown ? 0.0f : 3.0f);
-    EXPECT_EQ(GameManager::IsGameOver, !c.resets_countdown);
-    EXPECT_EQ(game->time_scale(), c.restarts_clock ? 1.0f : 0.0f);
-    if (!c.restarts_clock) {
-      step(120);
-      EXPECT_TRUE(old_levels) << "a paused clock holds the wait";
-      manager().PausedClicked(false);
+    for (bool with_ads : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (with_ads ? " with the ad manager" : " alone"));
+      fresh();
+      play();
+      if (with_ads) bring_ad_manager(*game);
+      engine::log().clear();
+      GameManager::SecondsToEnd = 3;
+      GameManager::IsGameOver = true;
+      manager().PausedClicked(true);
+      const engine::Ref<engine::SceneObject> old_levels = &obj("/Levels");
+      c.op(manager());
+      EXPECT_EQ(GameManager::SecondsToEnd, c.resets_countdown ? 0.0f : 3.0f);
+      EXPECT_EQ(GameManager::IsGameOver, !c.resets_countdown);
+      EXPECT_EQ(game->time_scale(), c.restarts_clock ? 1.0f : 0.0f);
+      if (!c.restarts_clock) {
+        step(120);
+        EXPECT_TRUE(old_levels) << "a paused clock holds the wait";
+        manager().PausedClicked(false);
+      }
+      step(kHalfSecond - 1);
+      EXPECT_TRUE(old_levels);
+      step();
+      EXPECT_FALSE(old_levels);
+      EXPECT_EQ(game->scene_name(), c.goes_to);
+      EXPECT_EQ(game->services().ads().interstitials_shown(), with_ads && c.asks_interstitial);
+      EXPECT_EQ(logged("Exception"), 0);
     }
-    step(kHalfSecond - 1);
-    EXPECT_TRUE(old_levels);
-    step();
-    EXPECT_FALSE(old_levels);
-    EXPECT_EQ(game->scene_name(), c.goes_to);
-    EXPECT_EQ(logged("Exception in routine change_scene"), c.asks_interstitial ? 1 : 0);
   }
 }
 

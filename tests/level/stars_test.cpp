@@ -107,6 +107,32 @@ TEST_F(Stars, ThreeQuickWrongAnswersGiveAMomentToThink) {
   EXPECT_EQ(AppController::starCounter, 1);
 }
 
+// A wrong try costs a star, never the win's coins: the dialog counts up to
+// the 15 the answer paid from its first frame, with no "+ 0" on the way.
+TEST_F(Stars, AWinAfterWrongTriesStillPaysFifteenAndItsDialogCountsThemFromOne) {
+  for (int wrong : {0, 1, 2}) {
+    SCOPED_TRACE(wrong);
+    fresh();
+    play(kTap);
+    for (int i = 0; i < wrong; ++i) {
+      tap(kStone);
+      step(kHalfSecond);
+    }
+    tap(kApple);
+    EXPECT_EQ(coins(), 15);
+    EXPECT_EQ(AppController::starCounter, 3 - wrong);
+    int frames_open = 0;
+    for (int i = 0; i < 2 * kTwoSeconds; ++i) {
+      step();
+      if (!active("/Dialogs/Win")) continue;
+      ++frames_open;
+      EXPECT_NE(text("/Dialogs/Win/Coins"), "0") << "frame " << frames_open << " of the dialog";
+    }
+    EXPECT_GT(frames_open, 90);  // open for the whole count (1.4 s)
+    EXPECT_EQ(text("/Dialogs/Win/Coins"), "15");
+  }
+}
+
 TEST_F(Stars, WrongAnswersSpreadOverMoreThanFiveSecondsGiveNoPause) {
   play(kTap);
   tap(kStone);

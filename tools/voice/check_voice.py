@@ -7,8 +7,10 @@
    changed without running tools/voice/make_voice.py fails here.
 2. Understandable: pocketsphinx (Debian: pocketsphinx, pocketsphinx-en-us,
    with its general US English language model) transcribes every file; the
-   word error rate over all files, after normalising case, punctuation,
-   numbers and spellings such as "can not", must stay at or below MAX_WER.
+   word error rate over all files (all errors over all the words the voice
+   was given to say), after normalising case, punctuation, numbers and
+   ordinals, letters said one by one, and spellings such as "can not" or
+   "lady bug", must stay at or below MAX_WER.
 3. Even: the EBU R128 integrated loudness of all files lies within
    MAX_SPREAD_LU.
 4. A child's pace and a clean sound: words a minute over all the speech
@@ -39,13 +41,14 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))  # tools/, for prtools
 import voice_texts as vt  # noqa: E402
 from prtools import audio  # noqa: E402
-from voice_settings import SETTINGS  # noqa: E402
+from voice_settings import SETTINGS, tts_text  # noqa: E402
 
-# The goal is 20 %; at a child's pace (140 words a minute) this voice, one
-# take per line, measures 34 %, with the isolated answer words (one-word
-# lines) the worst: see docs/voice.md. The limit stands just above what
-# ships, so a worse voice or a broken file still fails.
-MAX_WER = 0.36
+# The goal is 20 %. At a child's pace (140 words a minute) the clearest
+# offline voice Debian has, one take per line, measures 21.8 % with the
+# general model; it reaches 20 % only above 150 words a minute, too fast for
+# the children (docs/voice.md). The limit stands just above what ships, so a
+# worse voice or a broken file still fails.
+MAX_WER = 0.23
 MAX_SPREAD_LU = 1.0
 RATE_WPM = (130, 150)
 MAX_TRUE_PEAK_DBTP = -1.0
@@ -71,13 +74,45 @@ def number_words(n):
     return " ".join(ONES[int(d)] for d in str(n))
 
 
+ORDINALS = {"one": "first", "two": "second", "three": "third", "five": "fifth", "eight": "eighth",
+            "nine": "ninth", "twelve": "twelfth"}
+# One word, two spellings: the recogniser's dictionary writes the second.
+SPELLINGS = {"ok": "okay"}
+
+
+def ordinal_words(n):
+    """21 -> 'twenty first', 4 -> 'fourth'."""
+    head, _, last = number_words(n).rpartition(" ")
+    last = ORDINALS.get(last, (last[:-1] + "ieth") if last.endswith("y") else last + "th")
+    return (head + " " + last).strip()
+
+
 def words(text):
-    """Comparable words: lower case, digits spelled out, no punctuation."""
+    """Comparable words: lower case, digits and ordinals (2nd) spelled out,
+    no punctuation, one spelling of each word."""
     t = text.lower().replace("-", " ").replace("'", "").replace("\u2019", "")
+    t = re.sub(r"\b(\d+)(st|nd|rd|th)\b", lambda m: " " + ordinal_words(int(m.group(1))) + " ", t)
     t = re.sub(r"\d+", lambda m: " " + number_words(int(m.group())) + " ", t)
     t = re.sub(r"[^a-z ]+", " ", t)
     t = re.sub(r"\bcan not\b", "cannot", t)
-    return t.split()
+    # Letters said one by one are one word: "TV" is heard as "t v".
+    t = re.sub(r"\b(?![ai]\b)[a-z](?: (?![ai]\b)[a-z]\b)+", lambda m: m.group().replace(" ", ""), t)
+    return [SPELLINGS.get(w, w) for w in t.split()]
+
+
+def joined_as(ref, hyp):
+    """hyp with two neighbours joined where they spell a word of ref that
+    neither is: "ladybug" heard and written as "lady bug" is one word."""
+    want, out, i = set(ref), [], 0
+    while i < len(hyp):
+        pair = hyp[i] + hyp[i + 1] if i + 1 < len(hyp) else None
+        if pair in want and hyp[i] not in want and hyp[i + 1] not in want:
+            out.append(pair)
+            i += 2
+        else:
+            out.append(hyp[i])
+            i += 1
+    return out
 
 
 def edit_distance(a, b):
@@ -157,8 +192,11 @@ def parse_sound(log):
 
 
 def measure(files, work, jobs):
-    """A Sound per file; writes <n>.wav (16 kHz mono, with 0.3 s of silence
-    either side, which the recogniser needs to settle) into work."""
+    """A Sound per file; writes <n>.raw (headerless 16 kHz mono 16-bit, as the
+    recogniser's model wants it, with 0.3 s of silence either side, which it
+    needs to settle) into work. Headerless, because a WAV header of ffmpeg's
+    is longer than the 44 bytes the recogniser skips: the rest was heard as
+    a click before the speech."""
     work.mkdir(parents=True, exist_ok=True)
 
     def one(item):
@@ -167,8 +205,8 @@ def measure(files, work, jobs):
             ["ffmpeg", "-hide_banner", "-nostats", "-y", "-i", str(f), "-filter_complex",
              "[0:a]asplit=2[m][r];[m]%s,silencedetect=n=%ddB:d=0.05[e];"
              "[r]aresample=16000,adelay=300:all=1,apad=pad_dur=0.3[o]" % (audio.ebur128_filter("true"), SILENCE_DB),
-             "-map", "[e]", "-f", "null", "-", "-map", "[o]", "-ac", "1", "-c:a", "pcm_s16le",
-             str(work / ("%04d.wav" % n))], capture_output=True, text=True)
+             "-map", "[e]", "-f", "null", "-", "-map", "[o]", "-ac", "1", "-c:a", "pcm_s16le", "-f", "s16le",
+             str(work / ("%04d.raw" % n))], capture_output=True, text=True)
         sound = parse_sound(p.stderr) if p.returncode == 0 else None
         if sound is None:
             raise RuntimeError("ffmpeg cannot read %s: %s" % (f, p.stderr.strip()[-200:]))
@@ -209,8 +247,8 @@ def transcribe(count, work, jobs):
         ctl = work / ("share%d.ctl" % k)
         ctl.write_text("".join("%04d\n" % n for n in share))
         cmd = ["pocketsphinx_batch", "-hmm", str(MODEL / "en-us"), "-lm", str(MODEL / "en-us.lm.bin"),
-               "-dict", str(MODEL / "cmudict-en-us.dict"), "-adcin", "yes", "-adchdr", "44",
-               "-cepdir", str(work), "-cepext", ".wav", "-ctl", str(ctl), "-hyp", str(work / ("share%d.hyp" % k))]
+               "-dict", str(MODEL / "cmudict-en-us.dict"), "-adcin", "yes", "-adchdr", "0",
+               "-samprate", "16000", "-cepdir", str(work), "-cepext", ".raw", "-ctl", str(ctl), "-hyp", str(work / ("share%d.hyp" % k))]
         procs.append(subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
     hyps = {}
     for k, p in enumerate(procs):
@@ -259,7 +297,9 @@ def main():
     by_length = {}  # words per line (1, 2-3, 4 or more): [errors, words]
     scored = []
     for n, line in enumerate(lines):
-        ref, hyp = words(line["text"]), words(hyps.get(n, ""))
+        # The words the voice was given to say ("Feb" is said "February").
+        ref = words(tts_text(line["text"]))
+        hyp = joined_as(ref, words(hyps.get(n, "")))
         err = edit_distance(ref, hyp)
         total_ref += len(ref)
         total_err += err

@@ -11,9 +11,8 @@ unchanged keep their recording, so adding a level records only its lines.
 Running it twice records nothing the second time; a line that fails to record
 is left out of the manifest (and named), so the next run records only it.
 
-Each line: festival with the HTS voice cmu_us_slt_arctic_hts (Debian:
-festival, festvox-us-slt-hts) speaks it to WAV at a child's pace, one
-sentence at a time with a pause between; ffmpeg
+Each line: flite with its voice rms (Debian: flite) speaks it to WAV at a
+child's pace, one sentence at a time with a pause between; ffmpeg
 measures its EBU R128 integrated loudness, applies the one gain that brings
 it to TARGET_LUFS, limits its true peak, fades the last sound out and adds
 silence after it, resamples it to mono 22050 Hz and encodes Ogg Vorbis. One
@@ -35,7 +34,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))  # tools/, for prtools
 import voice_texts as vt  # noqa: E402
 from prtools import audio, jsonfile  # noqa: E402
-from voice_settings import SETTINGS  # noqa: E402
+from voice_settings import SETTINGS, tts_text  # noqa: E402
 
 
 # Encodings tried for one line: a short sibilant word ("Steps") needs a few
@@ -48,12 +47,6 @@ LOUDNESS_ACCEPT_LU = 0.6  # ... and one still further after the last try fails
 class RecordError(Exception):
     pass
 
-
-def tts_text(text):
-    out = text
-    for shown, said in SETTINGS["say_as"].items():
-        out = re.sub(r"\b%s\b" % re.escape(shown), said, out)
-    return out
 
 
 def run(cmd, **kw):
@@ -93,16 +86,15 @@ def synthesise(text, raw, work):
     waves = []
     for i, part in enumerate(parts):
         wav = work / ("%s.%d.wav" % (raw.stem, i))
-        run(["text2wave", "-eval", "(voice_%s)" % SETTINGS["voice"],
-             "-eval", '(set! hts_engine_params (append hts_engine_params (list (list "-r" %s))))' % SETTINGS["speed"],
-             "-o", str(wav)], input=part)
+        run(["flite", "-voice", SETTINGS["voice"], "--setf", "duration_stretch=%.4f" % (1 / SETTINGS["speed"]),
+             "-t", part, "-o", str(wav)])
         if not wav.exists() or wav.stat().st_size <= 44:
-            raise RecordError("festival wrote no sound (is festvox-us-slt-hts installed?)")
+            raise RecordError("flite wrote no sound (is the voice %s there? flite -lv)" % SETTINGS["voice"])
         waves.append(wav)
     if len(waves) == 1:
         waves[0].replace(raw)
         return
-    # Sentences joined with a pause of their own (festival's silence either
+    # Sentences joined with a pause of their own (the voice's silence either
     # side of each comes on top of it).
     inputs, chain = [], ""
     for i, wav in enumerate(waves):
@@ -197,9 +189,9 @@ def main():
         for t, where in texts.items():
             print("%s  %s  (%s)" % (vt.clip_path(t), t, "; ".join(where)))
         return 0
-    for tool in ("text2wave", "ffmpeg", "ffprobe"):
+    for tool in ("flite", "ffmpeg", "ffprobe"):
         if not shutil.which(tool):
-            print("make_voice: %s is missing (apt-get install festival festvox-us-slt-hts ffmpeg)" % tool,
+            print("make_voice: %s is missing (apt-get install flite ffmpeg)" % tool,
                   file=sys.stderr)
             return 2
 

@@ -185,9 +185,27 @@ class WordComparison(unittest.TestCase):
             ("It says tick-tock!", "it says tick tock"),
             ("It's 15 coins", "its fifteen coins"),
             ("Open 100", "open one hundred"),
+            ("You passed the 2nd, not the 1st or 3rd!", "you passed the second not the first or third"),
+            ("the 4th, 12th, 20th and 21st", "the fourth twelfth twentieth and twenty first"),
+            ("OK", "okay"),
+            ("Turn on the TV", "turn on the tv"),
+            ("turn on the t v", "turn on the tv"),  # letters said one by one, as heard
+            ("I see a cat", "i see a cat"),  # "I" and "a" are words, not letters
         ]
         for text, want in cases:
             self.assertEqual(" ".join(cv.words(text.replace("/", " "))), want)
+
+    def test_a_word_written_as_two_is_one(self):
+        cases = [  # (reference, heard, compared)
+            ("a ladybug has spots", "a lady bug has spots", "a ladybug has spots"),
+            ("the snowman", "the snow man", "the snowman"),
+            ("a lady and a bug", "a lady bug", "a lady bug"),  # both halves are words of the line
+            ("look inside", "in side", "inside"),
+            ("look", "look out", "look out"),
+        ]
+        for ref, heard, want in cases:
+            with self.subTest(heard=heard):
+                self.assertEqual(cv.joined_as(ref.split(), heard.split()), want.split())
 
     def test_edit_distance(self):
         self.assertEqual(cv.edit_distance("a b c".split(), "a x c d".split()), 2)
