@@ -67,6 +67,7 @@ EMOJI: dict[str, tuple[str, int]] = {
     "hand": ("1f446", 256),
     "hat": ("1f3a9", 256),
     "hen": ("1f414", 384),
+    "honey_pot": ("1f36f", 256),
     "house": ("1f3e0", 384),
     "kangaroo": ("1f998", 256),
     "ice_cream": ("1f366", 256),
@@ -191,6 +192,9 @@ COMPOSITES: dict[str, tuple[int, list[tuple[str, float, float, float, bool]]]] =
     # The monkey with a banana in its hand.
     "monkey_banana": (256, [("1f412", 0, 10, 86, False), ("1f34c", 58, 36, 40, False)]),
     # An apple tree: the tree with five apples among its leaves.
+    # Three bees buzzing together: one piece, the swarm that made the honey.
+    "bees": (256, [("1f41d", 0, 30, 44, False), ("1f41d", 52, 4, 44, True),
+                   ("1f41d", 40, 54, 44, False)]),
     # A bat asleep, hanging upside down from the beam.
     "bat_upside": (256, [("1f987", 0, 0, 100, True, 180)]),
     # A sea shell turned over: its opening shows.
