@@ -159,7 +159,6 @@ EMOJI: dict[str, tuple[str, int]] = {
     "calendar_spiral": ("1f5d3", 256),
     "car": ("1f697", 256),
     "chair": ("1fa91", 256),
-    "fire": ("1f525", 256),
 }
 
 # Pieces whose drop place is marked by a silhouette (the "place" outline of a drag item).
@@ -195,6 +194,9 @@ COMPOSITES: dict[str, tuple[int, list[tuple[str, float, float, float, bool]]]] =
     # Three bees buzzing together: one piece, the swarm that made the honey.
     "bees": (256, [("1f41d", 0, 30, 44, False), ("1f41d", 52, 4, 44, True),
                    ("1f41d", 40, 54, 44, False)]),
+    # A campfire: the flame on its logs, laid on their sides.
+    "campfire": (256, [("1fab5", 2, 52, 60, False, 90), ("1fab5", 38, 52, 60, True, 90),
+                       ("1f525", 14, 0, 72, False)]),
     # A bat asleep, hanging upside down from the beam.
     "bat_upside": (256, [("1f987", 0, 0, 100, True, 180)]),
     # A sea shell turned over: its opening shows.
