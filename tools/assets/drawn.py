@@ -568,19 +568,6 @@ def footprint_big() -> tuple[str, int, int]:
     return document(256, 256, body), 256, 256
 
 
-def tadpoles() -> tuple[str, int, int]:
-    """Three tadpoles swimming: round dark heads and wavy tails."""
-    body = []
-    for x, y, turn in ((70, 80, -10), (180, 110, 15), (110, 180, 0)):
-        body.append(f'<g transform="rotate({turn} {x} {y})">'
-                    f'<path d="M{x + 20},{y} q24,-16 44,0 q20,16 44,0" fill="none" stroke="#3E4A2A" '
-                    f'stroke-width="12" stroke-linecap="round"/>'
-                    f'<ellipse cx="{x}" cy="{y}" rx="30" ry="24" fill="#3E4A2A"/>'
-                    f'<circle cx="{x - 10}" cy="{y - 8}" r="6" fill="#FFFFFF"/>'
-                    f'<circle cx="{x - 10}" cy="{y - 8}" r="3" fill="#1B1B1B"/></g>')
-    return document(256, 256, "".join(body)), 256, 256
-
-
 def cave() -> tuple[str, int, int]:
     """A rocky hill with a dark cave mouth, snow on its top: a bear's winter den."""
     body = ('<path d="M8,300 C20,150 90,40 200,36 C310,40 372,150 376,300 Z" fill="#8899A6"/>'
@@ -673,7 +660,7 @@ def render_all(r: Renderer, emoji_dir: Path) -> None:
         "egg_top": (egg_half(True), 256, 320),
         "egg_bottom": (egg_half(False), 256, 320),
         "cake_cut": cake_cut(), "string": string(), "box_open": box_open(), "paperclip": paperclip(),
-        "footprint_big": footprint_big(), "tadpoles": tadpoles(), "cave": cave(),
+        "footprint_big": footprint_big(), "cave": cave(),
         "squares_grid": squares_grid(), "candle_tall": candle(200), "candle_mid": candle(130),
         "candle_short": candle(60), "week_strip": week_strip(), "cobweb": cobweb(),
     }

@@ -67,6 +67,7 @@ EMOJI: dict[str, tuple[str, int]] = {
     "hand": ("1f446", 256),
     "hat": ("1f3a9", 256),
     "hen": ("1f414", 384),
+    "honey_pot": ("1f36f", 256),
     "house": ("1f3e0", 384),
     "kangaroo": ("1f998", 256),
     "ice_cream": ("1f366", 256),
@@ -158,7 +159,6 @@ EMOJI: dict[str, tuple[str, int]] = {
     "calendar_spiral": ("1f5d3", 256),
     "car": ("1f697", 256),
     "chair": ("1fa91", 256),
-    "fire": ("1f525", 256),
 }
 
 # Pieces whose drop place is marked by a silhouette (the "place" outline of a drag item).
@@ -191,6 +191,12 @@ COMPOSITES: dict[str, tuple[int, list[tuple[str, float, float, float, bool]]]] =
     # The monkey with a banana in its hand.
     "monkey_banana": (256, [("1f412", 0, 10, 86, False), ("1f34c", 58, 36, 40, False)]),
     # An apple tree: the tree with five apples among its leaves.
+    # Three bees buzzing together: one piece, the swarm that made the honey.
+    "bees": (256, [("1f41d", 0, 30, 44, False), ("1f41d", 52, 4, 44, True),
+                   ("1f41d", 40, 54, 44, False)]),
+    # A campfire: the flame on its logs, laid on their sides.
+    "campfire": (256, [("1fab5", 2, 52, 60, False, 90), ("1fab5", 38, 52, 60, True, 90),
+                       ("1f525", 14, 0, 72, False)]),
     # A bat asleep, hanging upside down from the beam.
     "bat_upside": (256, [("1f987", 0, 0, 100, True, 180)]),
     # A sea shell turned over: its opening shows.
@@ -200,6 +206,22 @@ COMPOSITES: dict[str, tuple[int, list[tuple[str, float, float, float, bool]]]] =
     "apple_tree": (512, [("1f333", 0, 0, 100, False), ("1f34e", 24, 20, 12, False),
                          ("1f34e", 52, 12, 12, False), ("1f34e", 66, 34, 12, False),
                          ("1f34e", 36, 40, 12, False), ("1f34e", 16, 44, 12, False)]),
+}
+
+def _shut_eye(cx: float, cy: float, r: float) -> str:
+    """An eye drawn shut, on a composite's 100-unit canvas: the lid in the face's colour over
+    the open eye, and the lash line curving down, as a sleeping face is drawn."""
+    return (f'<circle cx="{cx:.2f}" cy="{cy:.2f}" r="{r:.2f}" fill="#C1694F"/>'
+            f'<path d="M{cx - r * 0.75:.2f} {cy - r * 0.1:.2f} '
+            f'Q{cx:.2f} {cy + r * 0.75:.2f} {cx + r * 0.75:.2f} {cy - r * 0.1:.2f}" '
+            f'fill="none" stroke="#292F33" stroke-width="{r * 0.28:.2f}" stroke-linecap="round"/>')
+
+
+# Drawn over a composite's layers, on its 100-unit canvas. The sleeping owl's eyes are shut:
+# the owl emoji (36 units, drawn at 4, 14 size 82) has its eyes at (12.25, 8.42) and
+# (23.75, 8.42), radius 3.83, so on the canvas at (31.9, 33.2) and (58.1, 33.2), radius 8.7.
+OVERLAYS: dict[str, str] = {
+    "owl_sleeping": _shut_eye(31.9, 33.2, 9.0) + _shut_eye(58.1, 33.2, 9.0),
 }
 
 # Shadows: the picture filled with one dark colour (a shape to guess).
@@ -236,11 +258,11 @@ def shadow_sprite(src: Emoji, size: int) -> str:
     return document(size, size, f'<g filter="url(#shadow)">{src.markup(0, 0, size)}</g>', defs=defs)
 
 
-def composite_sprite(directory: Path, size: int, layers) -> str:
+def composite_sprite(directory: Path, size: int, layers, overlay: str = "") -> str:
     body = "".join(Emoji(directory, layer[0]).markup(layer[1], layer[2], layer[3], mirror=layer[4],
                                                      rotate=layer[5] if len(layer) > 5 else 0.0)
                    for layer in layers)
-    return document(size, size, body, viewbox="0 0 100 100")
+    return document(size, size, body + overlay, viewbox="0 0 100 100")
 
 
 def main() -> int:
@@ -264,8 +286,10 @@ def main() -> int:
                             f"emoji {code}, silhouette")
         for name, (size, layers) in sorted(COMPOSITES.items()):
             codes = ", ".join(sorted({layer[0] for layer in layers}))
-            renderer.render(f"sprites/{name}.png", composite_sprite(args.twemoji, size, layers),
-                            size, size, f"emoji {codes}, composed")
+            overlay = OVERLAYS.get(name, "")
+            renderer.render(f"sprites/{name}.png",
+                            composite_sprite(args.twemoji, size, layers, overlay), size, size,
+                            f"emoji {codes}, composed" + (", drawn over" if overlay else ""))
         for name, (code, size) in sorted(SHADOWS.items()):
             renderer.render(f"sprites/{name}.png", shadow_sprite(Emoji(args.twemoji, code), size),
                             size, size, f"emoji {code}, shadow")
