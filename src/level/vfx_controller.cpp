@@ -1,7 +1,6 @@
 #include "level/vfx_controller.hpp"
 
 #include "level/star_fx_controller.hpp"
-#include "platform/scene/scene_file.hpp"
 
 namespace game {
 

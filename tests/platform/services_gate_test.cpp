@@ -2,6 +2,7 @@
 // frequency cap on interstitials (docs/services.md).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <string>

@@ -1,6 +1,7 @@
 #include "platform/core/codec.hpp"
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/components.hpp"
 #include "platform/core/float_chars.hpp"
@@ -10,16 +11,6 @@ namespace engine {
 namespace detail {
 
 std::string path_of(const SceneObject* o) { return o ? o->path() : "none"; }
-
-std::string json_kind(const nlohmann::json& j) {
-  if (j.is_null()) return "null";
-  if (j.is_boolean()) return "a boolean";
-  if (j.is_number_integer()) return "an integer";
-  if (j.is_number()) return "a number";
-  if (j.is_string()) return "a string";
-  if (j.is_array()) return "a list";
-  return "an object";
-}
 
 bool parse_bool_text(std::string_view s, bool& out) {
   if (s == "true" || s == "1") return out = true, true;
@@ -71,18 +62,18 @@ bool parse_vec_text(std::string_view s, float* out, int n) {
 
 }  // namespace detail
 
-bool Codec<Color>::from_json(const nlohmann::json& j, Color& v, LoadContext&, std::string& err) {
+bool Codec<Color>::from_json(const SceneValue& j, Color& v, LoadContext&, std::string& err) {
   if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
     float c[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < j.size(); ++i) {
       if (!j[i].is_number()) return err = "colour channels are numbers", false;
-      c[i] = j[i].get<float>();
+      c[i] = j[i].number();
     }
     v = {c[0], c[1], c[2], c[3]};
     return true;
   }
   if (j.is_string()) {
-    std::string s = j.get<std::string>();
+    std::string s = j.text();
     if (!s.empty() && s[0] == '#') s.erase(0, 1);
     if ((s.size() == 6 || s.size() == 8) &&
         s.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
@@ -93,7 +84,7 @@ bool Codec<Color>::from_json(const nlohmann::json& j, Color& v, LoadContext&, st
       return true;
     }
   }
-  err = "expected a colour [r, g, b, a] or \"#RRGGBB\", got " + detail::json_kind(j);
+  err = "expected a colour [r, g, b, a] or \"#RRGGBB\", got " + j.kind();
   return false;
 }
 

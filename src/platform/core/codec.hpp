@@ -6,7 +6,6 @@
 // every field type of the scene format in one place.
 #include <array>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 
 #include "platform/core/engine_fwd.hpp"
 #include "platform/core/object.hpp"
+#include "platform/core/scene_value.hpp"
 #include "platform/core/value.hpp"
 
 namespace engine {
@@ -47,10 +47,10 @@ class LoadContext {
                               std::string& err) = 0;
   // Asset references (pictures, sounds, templates) are resolved by the
   // scene loader, which owns the asset cache: false with `err` on a bad value.
-  virtual bool read_asset(const nlohmann::json& j, SpriteRef& v, std::string& err) = 0;
-  virtual bool read_asset(const nlohmann::json& j, TextureRef& v, std::string& err) = 0;
-  virtual bool read_asset(const nlohmann::json& j, ClipRef& v, std::string& err) = 0;
-  virtual bool read_asset(const nlohmann::json& j, TemplateRef& v, std::string& err) = 0;
+  virtual bool read_asset(const SceneValue& j, SpriteRef& v, std::string& err) = 0;
+  virtual bool read_asset(const SceneValue& j, TextureRef& v, std::string& err) = 0;
+  virtual bool read_asset(const SceneValue& j, ClipRef& v, std::string& err) = 0;
+  virtual bool read_asset(const SceneValue& j, TemplateRef& v, std::string& err) = 0;
 };
 
 // Resolves an object path for the driver.
@@ -64,7 +64,6 @@ struct EnumNames;  // specialise: static constexpr std::array<const char*, N> na
 
 namespace detail {
 std::string path_of(const SceneObject* o);
-std::string json_kind(const nlohmann::json& j);
 bool parse_bool_text(std::string_view s, bool& out);
 bool parse_int_text(std::string_view s, int& out);
 bool parse_float_text(std::string_view s, float& out);
@@ -73,14 +72,14 @@ bool parse_vec_text(std::string_view s, float* out, int n);
 }  // namespace detail
 
 #define PR_CODEC_TYPE_ERROR(expected) \
-  (err = std::string("expected ") + expected + ", got " + detail::json_kind(j), false)
+  (err = std::string("expected ") + expected + ", got " + j.kind(), false)
 
 template <>
 struct Codec<bool> {
   static constexpr const char* name = "bool";
-  static bool from_json(const nlohmann::json& j, bool& v, LoadContext&, std::string& err) {
+  static bool from_json(const SceneValue& j, bool& v, LoadContext&, std::string& err) {
     if (!j.is_boolean()) return PR_CODEC_TYPE_ERROR("a boolean");
-    v = j.get<bool>();
+    v = j.boolean();
     return true;
   }
   static std::string print(bool v) { return v ? "true" : "false"; }
@@ -101,9 +100,9 @@ struct Codec<bool> {
 template <>
 struct Codec<int> {
   static constexpr const char* name = "int";
-  static bool from_json(const nlohmann::json& j, int& v, LoadContext&, std::string& err) {
-    if (!j.is_number_integer()) return PR_CODEC_TYPE_ERROR("an integer");
-    auto x = j.get<long long>();
+  static bool from_json(const SceneValue& j, int& v, LoadContext&, std::string& err) {
+    if (!j.is_integer()) return PR_CODEC_TYPE_ERROR("an integer");
+    auto x = j.integer();
     if (x < INT32_MIN || x > INT32_MAX) return err = "number out of range", false;
     v = static_cast<int>(x);
     return true;
@@ -126,9 +125,9 @@ struct Codec<int> {
 template <>
 struct Codec<long long> {
   static constexpr const char* name = "long";
-  static bool from_json(const nlohmann::json& j, long long& v, LoadContext&, std::string& err) {
-    if (!j.is_number_integer()) return PR_CODEC_TYPE_ERROR("an integer");
-    v = j.get<long long>();
+  static bool from_json(const SceneValue& j, long long& v, LoadContext&, std::string& err) {
+    if (!j.is_integer()) return PR_CODEC_TYPE_ERROR("an integer");
+    v = j.integer();
     return true;
   }
   static std::string print(long long v) { return std::to_string(v); }
@@ -148,9 +147,9 @@ struct Codec<long long> {
 template <>
 struct Codec<float> {
   static constexpr const char* name = "float";
-  static bool from_json(const nlohmann::json& j, float& v, LoadContext&, std::string& err) {
+  static bool from_json(const SceneValue& j, float& v, LoadContext&, std::string& err) {
     if (!j.is_number()) return PR_CODEC_TYPE_ERROR("a number");
-    v = j.get<float>();
+    v = j.number();
     return true;
   }
   static std::string print(float v) { return format_float(v); }
@@ -171,9 +170,9 @@ struct Codec<float> {
 template <>
 struct Codec<std::string> {
   static constexpr const char* name = "text";
-  static bool from_json(const nlohmann::json& j, std::string& v, LoadContext&, std::string& err) {
+  static bool from_json(const SceneValue& j, std::string& v, LoadContext&, std::string& err) {
     if (!j.is_string()) return PR_CODEC_TYPE_ERROR("a string");
-    v = j.get<std::string>();
+    v = j.text();
     return true;
   }
   static std::string print(const std::string& v) { return format_string(v); }
@@ -191,10 +190,10 @@ struct Codec<std::string> {
 template <>
 struct Codec<Vec2> {
   static constexpr const char* name = "vector2";
-  static bool from_json(const nlohmann::json& j, Vec2& v, LoadContext&, std::string& err) {
+  static bool from_json(const SceneValue& j, Vec2& v, LoadContext&, std::string& err) {
     if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
       return PR_CODEC_TYPE_ERROR("[x, y]");
-    v = {j[0].get<float>(), j[1].get<float>()};
+    v = {j[0].number(), j[1].number()};
     return true;
   }
   static std::string print(Vec2 v) { return format_vec(v); }
@@ -214,11 +213,11 @@ struct Codec<Vec2> {
 template <>
 struct Codec<Vec3> {
   static constexpr const char* name = "vector3";
-  static bool from_json(const nlohmann::json& j, Vec3& v, LoadContext&, std::string& err) {
+  static bool from_json(const SceneValue& j, Vec3& v, LoadContext&, std::string& err) {
     if (!j.is_array() || (j.size() != 2 && j.size() != 3)) return PR_CODEC_TYPE_ERROR("[x, y, z]");
-    for (auto& e : j)
-      if (!e.is_number()) return PR_CODEC_TYPE_ERROR("[x, y, z]");
-    v = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.0f};
+    for (size_t i = 0; i < j.size(); ++i)
+      if (!j[i].is_number()) return PR_CODEC_TYPE_ERROR("[x, y, z]");
+    v = {j[0].number(), j[1].number(), j.size() == 3 ? j[2].number() : 0.0f};
     return true;
   }
   static std::string print(Vec3 v) { return format_vec(v); }
@@ -239,7 +238,7 @@ struct Codec<Vec3> {
 template <>
 struct Codec<Color> {
   static constexpr const char* name = "color";
-  static bool from_json(const nlohmann::json& j, Color& v, LoadContext&, std::string& err);
+  static bool from_json(const SceneValue& j, Color& v, LoadContext&, std::string& err);
   static std::string print(Color v) { return format_color(v); }
   static bool from_value(const Value&, Color&) { return false; }
   static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
@@ -249,11 +248,11 @@ struct Codec<Color> {
 template <>
 struct Codec<Ref<SceneObject>> {
   static constexpr const char* name = "object";
-  static bool from_json(const nlohmann::json& j, Ref<SceneObject>& v, LoadContext& ctx,
+  static bool from_json(const SceneValue& j, Ref<SceneObject>& v, LoadContext& ctx,
                         std::string& err) {
     if (j.is_null()) return v = nullptr, true;
     if (!j.is_string()) return PR_CODEC_TYPE_ERROR("an object path");
-    SceneObject* o = ctx.object(j.get<std::string>(), nullptr, err);
+    SceneObject* o = ctx.object(j.text(), nullptr, err);
     if (!err.empty()) return false;
     v = o;
     return true;
@@ -280,10 +279,10 @@ template <class C>
 requires std::is_base_of_v<Component, C>
 struct Codec<Ref<C>> {
   static constexpr const char* name = "component";
-  static bool from_json(const nlohmann::json& j, Ref<C>& v, LoadContext& ctx, std::string& err) {
+  static bool from_json(const SceneValue& j, Ref<C>& v, LoadContext& ctx, std::string& err) {
     if (j.is_null()) return v = nullptr, true;
     if (!j.is_string()) return PR_CODEC_TYPE_ERROR("an object path");
-    SceneObject* o = ctx.object(j.get<std::string>(), class_info_of<C>(), err);
+    SceneObject* o = ctx.object(j.text(), class_info_of<C>(), err);
     if (!err.empty()) return false;
     v = o ? o->get<C>() : nullptr;
     return true;
@@ -312,7 +311,7 @@ struct Codec<Ref<C>> {
 template <>
 struct Codec<SpriteRef> {
   static constexpr const char* name = "sprite";
-  static bool from_json(const nlohmann::json& j, SpriteRef& v, LoadContext& ctx, std::string& err) {
+  static bool from_json(const SceneValue& j, SpriteRef& v, LoadContext& ctx, std::string& err) {
     return ctx.read_asset(j, v, err);
   }
   static std::string print(const SpriteRef& v);
@@ -324,8 +323,7 @@ struct Codec<SpriteRef> {
 template <>
 struct Codec<TextureRef> {
   static constexpr const char* name = "texture";
-  static bool from_json(const nlohmann::json& j, TextureRef& v, LoadContext& ctx,
-                        std::string& err) {
+  static bool from_json(const SceneValue& j, TextureRef& v, LoadContext& ctx, std::string& err) {
     return ctx.read_asset(j, v, err);
   }
   static std::string print(const TextureRef& v);
@@ -337,7 +335,7 @@ struct Codec<TextureRef> {
 template <>
 struct Codec<ClipRef> {
   static constexpr const char* name = "audio clip";
-  static bool from_json(const nlohmann::json& j, ClipRef& v, LoadContext& ctx, std::string& err) {
+  static bool from_json(const SceneValue& j, ClipRef& v, LoadContext& ctx, std::string& err) {
     return ctx.read_asset(j, v, err);
   }
   static std::string print(const ClipRef& v);
@@ -349,8 +347,7 @@ struct Codec<ClipRef> {
 template <>
 struct Codec<TemplateRef> {
   static constexpr const char* name = "template";
-  static bool from_json(const nlohmann::json& j, TemplateRef& v, LoadContext& ctx,
-                        std::string& err) {
+  static bool from_json(const SceneValue& j, TemplateRef& v, LoadContext& ctx, std::string& err) {
     return ctx.read_asset(j, v, err);
   }
   static std::string print(const TemplateRef& v) { return v ? format_string(v.path) : "none"; }
@@ -362,7 +359,7 @@ struct Codec<TemplateRef> {
 template <class T>
 struct Codec<std::vector<T>> {
   static constexpr const char* name = "list";
-  static bool from_json(const nlohmann::json& j, std::vector<T>& v, LoadContext& ctx,
+  static bool from_json(const SceneValue& j, std::vector<T>& v, LoadContext& ctx,
                         std::string& err) {
     if (!j.is_array()) return PR_CODEC_TYPE_ERROR("a list");
     v.clear();
@@ -399,10 +396,10 @@ template <class E>
 requires std::is_enum_v<E>
 struct Codec<E> {
   static constexpr const char* name = "enum";
-  static bool from_json(const nlohmann::json& j, E& v, LoadContext&, std::string& err) {
+  static bool from_json(const SceneValue& j, E& v, LoadContext&, std::string& err) {
     const auto& names = EnumNames<E>::names;
-    if (j.is_number_integer()) {
-      auto i = j.get<long long>();
+    if (j.is_integer()) {
+      auto i = j.integer();
       if (i < 0 || i >= static_cast<long long>(names.size()))
         return err = "enum value out of range", false;
       v = static_cast<E>(i);
@@ -410,7 +407,7 @@ struct Codec<E> {
     }
     if (j.is_string()) {
       for (size_t i = 0; i < names.size(); ++i)
-        if (j.get<std::string>() == names[i]) return v = static_cast<E>(i), true;
+        if (j.text() == names[i]) return v = static_cast<E>(i), true;
       std::string all;
       for (auto* n : names) all += std::string(all.empty() ? "" : ", ") + n;
       return err = "unknown value " + j.dump() + " (one of: " + all + ")", false;

@@ -14,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,7 +30,7 @@ struct FieldInfo {
   std::string name;
   std::string type;
   // Reads the field from a scene value; false with `err` on a bad value.
-  std::function<bool(void* self, const nlohmann::json&, LoadContext&, std::string& err)> load;
+  std::function<bool(void* self, const SceneValue&, LoadContext&, std::string& err)> load;
   std::function<std::string(const void* self)> print;
 };
 
@@ -58,8 +57,7 @@ struct MethodInfo {
                      void* resolver_ctx, std::string& err)>
       parse_args;
   // Reads a bound call's argument from a scene file.
-  std::function<bool(const nlohmann::json&, std::vector<Value>& out, LoadContext&,
-                     std::string& err)>
+  std::function<bool(const SceneValue&, std::vector<Value>& out, LoadContext&, std::string& err)>
       load_args;
 };
 
@@ -146,7 +144,7 @@ MethodInfo make_method_common(std::string name) {
      ...);
     return ok;
   };
-  m.load_args = [](const nlohmann::json& j, std::vector<Value>& out, LoadContext& ctx,
+  m.load_args = [](const SceneValue& j, std::vector<Value>& out, LoadContext& ctx,
                    std::string& err) {
     constexpr size_t n = sizeof...(A);
     out.clear();
@@ -180,7 +178,7 @@ class ClassBuilder {
     FieldInfo f;
     f.name = name;
     f.type = Codec<M>::name;
-    f.load = [member](void* self, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
+    f.load = [member](void* self, const SceneValue& j, LoadContext& ctx, std::string& err) {
       M tmp{};
       if (!Codec<M>::from_json(j, tmp, ctx, err)) return false;
       if (!ctx.validating()) static_cast<T*>(self)->*member = std::move(tmp);
@@ -200,7 +198,7 @@ class ClassBuilder {
     FieldInfo f;
     f.name = name;
     f.type = Codec<V>::name;
-    f.load = [set](void* self, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
+    f.load = [set](void* self, const SceneValue& j, LoadContext& ctx, std::string& err) {
       if constexpr (std::is_null_pointer_v<S>) {
         (void)self, (void)j, (void)ctx, (void)set;
         return err = "read-only field", false;
