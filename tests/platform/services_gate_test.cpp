@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/services/gate.hpp"
+#include "platform/services/every_service.hpp"
 #include "services_world.hpp"
 
 namespace {

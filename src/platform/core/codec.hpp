@@ -28,6 +28,9 @@ struct TemplateRef {
   std::shared_ptr<const Blueprint> proto;
   std::string path;
   explicit operator bool() const { return proto != nullptr; }
+  // The transform of the template's first root as written; nullptr for
+  // none or an empty template.
+  const Transform* root_transform() const;
 };
 using SpriteRef = std::shared_ptr<Sprite>;
 using TextureRef = std::shared_ptr<Texture>;
@@ -77,162 +80,71 @@ bool parse_vec_text(std::string_view s, float* out, int n);
 template <>
 struct Codec<bool> {
   static constexpr const char* name = "bool";
-  static bool from_json(const SceneValue& j, bool& v, LoadContext&, std::string& err) {
-    if (!j.is_boolean()) return PR_CODEC_TYPE_ERROR("a boolean");
-    v = j.boolean();
-    return true;
-  }
-  static std::string print(bool v) { return v ? "true" : "false"; }
-  static bool from_value(const Value& in, bool& v) {
-    if (auto* b = std::get_if<bool>(&in)) return v = *b, true;
-    if (auto* i = std::get_if<int>(&in)) return v = *i != 0, true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    bool b;
-    if (!detail::parse_bool_text(s, b)) return false;
-    out = b;
-    return true;
-  }
-  static Value to_value(bool v) { return v; }
+  static bool from_json(const SceneValue& j, bool& v, LoadContext&, std::string& err);
+  static std::string print(bool v);
+  static bool from_value(const Value& in, bool& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(bool v);
 };
 
 template <>
 struct Codec<int> {
   static constexpr const char* name = "int";
-  static bool from_json(const SceneValue& j, int& v, LoadContext&, std::string& err) {
-    if (!j.is_integer()) return PR_CODEC_TYPE_ERROR("an integer");
-    auto x = j.integer();
-    if (x < INT32_MIN || x > INT32_MAX) return err = "number out of range", false;
-    v = static_cast<int>(x);
-    return true;
-  }
-  static std::string print(int v) { return std::to_string(v); }
-  static bool from_value(const Value& in, int& v) {
-    if (auto* i = std::get_if<int>(&in)) return v = *i, true;
-    if (auto* b = std::get_if<bool>(&in)) return v = *b, true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    int i;
-    if (!detail::parse_int_text(s, i)) return false;
-    out = i;
-    return true;
-  }
-  static Value to_value(int v) { return v; }
+  static bool from_json(const SceneValue& j, int& v, LoadContext&, std::string& err);
+  static std::string print(int v);
+  static bool from_value(const Value& in, int& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(int v);
 };
 
 template <>
 struct Codec<long long> {
   static constexpr const char* name = "long";
-  static bool from_json(const SceneValue& j, long long& v, LoadContext&, std::string& err) {
-    if (!j.is_integer()) return PR_CODEC_TYPE_ERROR("an integer");
-    v = j.integer();
-    return true;
-  }
-  static std::string print(long long v) { return std::to_string(v); }
-  static bool from_value(const Value& in, long long& v) {
-    if (auto* i = std::get_if<int>(&in)) return v = *i, true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    int i;
-    if (!detail::parse_int_text(s, i)) return false;
-    out = i;
-    return true;
-  }
-  static Value to_value(long long v) { return static_cast<int>(v); }
+  static bool from_json(const SceneValue& j, long long& v, LoadContext&, std::string& err);
+  static std::string print(long long v);
+  static bool from_value(const Value& in, long long& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(long long v);
 };
 
 template <>
 struct Codec<float> {
   static constexpr const char* name = "float";
-  static bool from_json(const SceneValue& j, float& v, LoadContext&, std::string& err) {
-    if (!j.is_number()) return PR_CODEC_TYPE_ERROR("a number");
-    v = j.number();
-    return true;
-  }
-  static std::string print(float v) { return format_float(v); }
-  static bool from_value(const Value& in, float& v) {
-    if (auto* f = std::get_if<float>(&in)) return v = *f, true;
-    if (auto* i = std::get_if<int>(&in)) return v = static_cast<float>(*i), true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    float f;
-    if (!detail::parse_float_text(s, f)) return false;
-    out = f;
-    return true;
-  }
-  static Value to_value(float v) { return v; }
+  static bool from_json(const SceneValue& j, float& v, LoadContext&, std::string& err);
+  static std::string print(float v);
+  static bool from_value(const Value& in, float& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(float v);
 };
 
 template <>
 struct Codec<std::string> {
   static constexpr const char* name = "text";
-  static bool from_json(const SceneValue& j, std::string& v, LoadContext&, std::string& err) {
-    if (!j.is_string()) return PR_CODEC_TYPE_ERROR("a string");
-    v = j.text();
-    return true;
-  }
-  static std::string print(const std::string& v) { return format_string(v); }
-  static bool from_value(const Value& in, std::string& v) {
-    if (auto* s = std::get_if<std::string>(&in)) return v = *s, true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    out = detail::unquote_text(s);
-    return true;
-  }
-  static Value to_value(const std::string& v) { return v; }
+  static bool from_json(const SceneValue& j, std::string& v, LoadContext&, std::string& err);
+  static std::string print(const std::string& v);
+  static bool from_value(const Value& in, std::string& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(const std::string& v);
 };
 
 template <>
 struct Codec<Vec2> {
   static constexpr const char* name = "vector2";
-  static bool from_json(const SceneValue& j, Vec2& v, LoadContext&, std::string& err) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
-      return PR_CODEC_TYPE_ERROR("[x, y]");
-    v = {j[0].number(), j[1].number()};
-    return true;
-  }
-  static std::string print(Vec2 v) { return format_vec(v); }
-  static bool from_value(const Value& in, Vec2& v) {
-    if (auto* x = std::get_if<Vec2>(&in)) return v = *x, true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    float f[2];
-    if (!detail::parse_vec_text(s, f, 2)) return false;
-    out = Vec2{f[0], f[1]};
-    return true;
-  }
-  static Value to_value(Vec2 v) { return v; }
+  static bool from_json(const SceneValue& j, Vec2& v, LoadContext&, std::string& err);
+  static std::string print(Vec2 v);
+  static bool from_value(const Value& in, Vec2& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(Vec2 v);
 };
 
 template <>
 struct Codec<Vec3> {
   static constexpr const char* name = "vector3";
-  static bool from_json(const SceneValue& j, Vec3& v, LoadContext&, std::string& err) {
-    if (!j.is_array() || (j.size() != 2 && j.size() != 3)) return PR_CODEC_TYPE_ERROR("[x, y, z]");
-    for (size_t i = 0; i < j.size(); ++i)
-      if (!j[i].is_number()) return PR_CODEC_TYPE_ERROR("[x, y, z]");
-    v = {j[0].number(), j[1].number(), j.size() == 3 ? j[2].number() : 0.0f};
-    return true;
-  }
-  static std::string print(Vec3 v) { return format_vec(v); }
-  static bool from_value(const Value& in, Vec3& v) {
-    if (auto* x = std::get_if<Vec3>(&in)) return v = *x, true;
-    if (auto* x = std::get_if<Vec2>(&in)) return v = Vec3(*x), true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    float f[3];
-    if (detail::parse_vec_text(s, f, 3)) return out = Vec3{f[0], f[1], f[2]}, true;
-    if (detail::parse_vec_text(s, f, 2)) return out = Vec3{f[0], f[1], 0}, true;
-    return false;
-  }
-  static Value to_value(Vec3 v) { return v; }
+  static bool from_json(const SceneValue& j, Vec3& v, LoadContext&, std::string& err);
+  static std::string print(Vec3 v);
+  static bool from_value(const Value& in, Vec3& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(Vec3 v);
 };
 
 template <>
@@ -249,28 +161,11 @@ template <>
 struct Codec<Ref<SceneObject>> {
   static constexpr const char* name = "object";
   static bool from_json(const SceneValue& j, Ref<SceneObject>& v, LoadContext& ctx,
-                        std::string& err) {
-    if (j.is_null()) return v = nullptr, true;
-    if (!j.is_string()) return PR_CODEC_TYPE_ERROR("an object path");
-    SceneObject* o = ctx.object(j.text(), nullptr, err);
-    if (!err.empty()) return false;
-    v = o;
-    return true;
-  }
-  static std::string print(const Ref<SceneObject>& v) { return detail::path_of(v.get()); }
-  static bool from_value(const Value& in, Ref<SceneObject>& v) {
-    if (auto* r = std::get_if<Ref<SceneObject>>(&in)) return v = *r, true;
-    if (std::holds_alternative<std::monostate>(in)) return v = nullptr, true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver resolve, void* ctx) {
-    if (s == "none") return out = Ref<SceneObject>{}, true;
-    SceneObject* o = resolve(ctx, s);
-    if (!o) return false;
-    out = Ref<SceneObject>(o);
-    return true;
-  }
-  static Value to_value(const Ref<SceneObject>& v) { return v; }
+                        std::string& err);
+  static std::string print(const Ref<SceneObject>& v);
+  static bool from_value(const Value& in, Ref<SceneObject>& v);
+  static bool parse(std::string_view s, Value& out, PathResolver resolve, void* ctx);
+  static Value to_value(const Ref<SceneObject>& v);
 };
 
 // A reference to a component: written in a scene as the path of its object;

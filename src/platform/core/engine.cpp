@@ -75,6 +75,16 @@ Engine& Engine::current() {
 }
 Engine* Engine::current_or_null() { return g_current; }
 
+World& world() { return Engine::current(); }
+
+bool Engine::capture_screen(const std::string& png_path) {
+  if (!screen_capture_) {
+    log().write("screen capture: no renderer in this build, nothing written to " + png_path);
+    return false;
+  }
+  return screen_capture_(png_path);
+}
+
 void Engine::set_audio(AudioBackend* backend) { audio_ = backend ? backend : default_audio_; }
 
 void Engine::set_default_audio(AudioBackend* backend) {

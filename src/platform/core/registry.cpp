@@ -1,5 +1,7 @@
 #include "platform/core/registry.hpp"
 
+#include <map>
+
 namespace engine {
 
 const FieldInfo* ClassInfo::field(std::string_view n) const {
@@ -18,6 +20,14 @@ const MethodInfo* ClassInfo::method(std::string_view n) const {
   return nullptr;
 }
 
+struct Registry::Index {
+  std::map<std::string, ClassInfo*, std::less<>> by_name;
+  std::map<std::type_index, ClassInfo*> by_type;
+};
+
+Registry::Registry() : index_(std::make_unique<Index>()) {}
+Registry::~Registry() = default;
+
 Registry& Registry::instance() {
   static Registry r;
   return r;
@@ -27,19 +37,19 @@ ClassInfo& Registry::add(ClassInfo info) {
   auto owned = std::make_unique<ClassInfo>(std::move(info));
   ClassInfo* raw = owned.get();
   classes_.push_back(std::move(owned));
-  by_name_[raw->name] = raw;
-  by_type_.emplace(raw->type, raw);
+  index_->by_name[raw->name] = raw;
+  index_->by_type.emplace(raw->type, raw);
   return *raw;
 }
 
 const ClassInfo* Registry::find(std::string_view name) const {
-  auto it = by_name_.find(name);
-  return it == by_name_.end() ? nullptr : it->second;
+  auto it = index_->by_name.find(name);
+  return it == index_->by_name.end() ? nullptr : it->second;
 }
 
 const ClassInfo* Registry::find(std::type_index type) const {
-  auto it = by_type_.find(type);
-  return it == by_type_.end() ? nullptr : it->second;
+  auto it = index_->by_type.find(type);
+  return it == index_->by_type.end() ? nullptr : it->second;
 }
 
 void Registry::reset_statics() const {

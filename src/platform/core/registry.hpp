@@ -12,7 +12,6 @@
 //   ...and in the folder's register function:
 //   engine::register_class<GamePlayManager>("GamePlayManager");
 #include <functional>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -81,6 +80,8 @@ struct ClassInfo {
 
 class Registry {
  public:
+  Registry();
+  ~Registry();
   static Registry& instance();
   ClassInfo& add(ClassInfo info);
   const ClassInfo* find(std::string_view name) const;
@@ -91,8 +92,8 @@ class Registry {
 
  private:
   std::vector<std::unique_ptr<ClassInfo>> classes_;
-  std::map<std::string, ClassInfo*, std::less<>> by_name_;
-  std::map<std::type_index, ClassInfo*> by_type_;
+  struct Index;  // by name and by type (registry.cpp): no <map> in scripts' include
+  std::unique_ptr<Index> index_;
 };
 
 namespace detail {

@@ -4,8 +4,19 @@
 
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/service_settings.hpp"
 #include "platform/net/download.hpp"
 #include "platform/prefs/pref_store.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/services/device.hpp"
+#include "platform/services/event_queue.hpp"
+#include "platform/services/gallery.hpp"
+#include "platform/services/gate.hpp"
+#include "platform/services/java.hpp"
+#include "platform/services/leaderboard.hpp"
+#include "platform/services/notices.hpp"
+#include "platform/services/sandbox.hpp"
+#include "platform/services/urls.hpp"
 #include "platform/services/user_folders.hpp"
 
 namespace engine {
@@ -16,30 +27,36 @@ namespace {
 constexpr int kSoundPoolVoices = 4;
 }
 
-Services::Services(fs::path device_root, std::string package, fs::path assets_root)
+Services::Services(const std::string& device_root, std::string package,
+                   const std::string& assets_root)
     : sandbox_(std::make_unique<Sandbox>(
-          device_root.empty() ? Sandbox::default_root() : device_root, std::move(package))),
+          device_root.empty() ? Sandbox::default_root() : fs::path(device_root),
+          std::move(package))),
       prefs_(std::make_unique<PrefStore>(sandbox_->prefs_file())),
       downloads_(std::make_unique<Downloader>(assets_root)),
-      assets_root_(std::move(assets_root)),
+      assets_root_(assets_root),
       device_(std::make_unique<Device>(
           load_device_config(sandbox_->device_file(), sandbox_->package()))),
-      ads_(std::make_unique<AdNetwork>(*device_, events_)),
+      events_(std::make_unique<EventQueue>()),
+      ads_(std::make_unique<AdNetwork>(*device_, *events_)),
       leaderboard_(
-          std::make_unique<Leaderboard>(*device_, events_, sandbox_->root() / "leaderboard.json")),
+          std::make_unique<Leaderboard>(*device_, *events_, sandbox_->root() / "leaderboard.json")),
       java_(std::make_unique<JavaBridge>()),
       urls_(std::make_unique<UrlOpener>(sandbox_->root() / "opened-urls.txt")),
-      gallery_(std::make_unique<Gallery>(*sandbox_)) {
+      gallery_(std::make_unique<Gallery>(*sandbox_)),
+      sound_pool_(std::make_unique<SoundPoolState>()),
+      notices_(std::make_unique<Notices>()),
+      gate_(std::make_unique<GrownUpsGate>()) {
   define_java_classes();
   urls_->set_note([this](const std::string& text) { show_note(text); });
   // An ad's click-through leaves the game too.
   ads_->set_click_guard([this](std::string what, std::function<void()> go) {
-    gate_.ask(std::move(what), std::move(go));
+    gate_->ask(std::move(what), std::move(go));
   });
   configure(ServiceSettings{});
   if (Engine* e = Engine::current_or_null()) {
     device_->apply_screen(e->screen());
-    e->input().set_guard(&gate_);
+    e->input().set_guard(gate_.get());
     engine::set_audio_mix(*e, stored_mix());
   }
 }
@@ -64,7 +81,7 @@ void Services::set_audio_mix(const AudioMix& mix) {
 }
 
 void Services::configure(const ServiceSettings& s) {
-  gate_.set_enabled(s.grown_ups_gate);
+  gate_->set_enabled(s.grown_ups_gate);
   ads_->set_interstitial_cap(
       {s.interstitial_gap_seconds, s.interstitial_after_levels, s.interstitial_grace_seconds});
 }
@@ -74,14 +91,14 @@ bool Services::open_url(std::string_view url) {
   if (kind == UrlOpener::Kind::Refused) return urls_->open_url(url);  // its own log line
   std::string u(url);
   std::string what = (kind == UrlOpener::Kind::StorePage ? "store page " : "web page ") + u;
-  gate_.ask(std::move(what), [this, u] { urls_->open_url(u); });
+  gate_->ask(std::move(what), [this, u] { urls_->open_url(u); });
   return true;
 }
 
 Services::~Services() {
   if (Engine* e = Engine::current_or_null()) e->input().set_guard(nullptr);
   // Pending deliveries hold ad objects and callbacks into the services below.
-  events_.clear();
+  events_->clear();
 }
 
 namespace {
@@ -91,24 +108,23 @@ double unscaled_now() {
 }
 }  // namespace
 
-void Services::show_note(std::string_view text) { notices_.show(text, unscaled_now()); }
+void Services::show_note(std::string_view text) { notices_->show(text, unscaled_now()); }
 
-std::string Services::photo_saved_note(std::string_view file,
-                                       const std::filesystem::path& folder) const {
+std::string Services::photo_saved_note(std::string_view file, const std::string& folder) const {
   std::string note = "Photo saved: " + std::string(file);
-  if (urls_->desktop() && !folder.empty()) note += " in " + for_people(folder);
+  if (urls_->desktop() && !folder.empty()) note += " in " + for_people(fs::path(folder));
   return note;
 }
 
-bool Services::open_device_folder(const std::filesystem::path& folder) {
-  const auto inside = sandbox_->resolve(folder.string());
+bool Services::open_device_folder(const std::string& folder) {
+  const auto inside = sandbox_->resolve(folder);
   if (!inside) return false;  // resolve logged why
   return urls_->open_folder(*inside);
 }
-void Services::camera_flash() { notices_.flash(unscaled_now()); }
+void Services::camera_flash() { notices_->flash(unscaled_now()); }
 
 void Services::report_progress_not_saved(std::string_view why) {
-  notices_.progress_not_saved(why, unscaled_now());
+  notices_->progress_not_saved(why, unscaled_now());
 }
 
 void Services::pump() {
@@ -117,13 +133,13 @@ void Services::pump() {
   if (!prefs_told_ && !prefs_->all_written()) {
     prefs_told_ = true;
     report_progress_not_saved(prefs_->persistent()
-                                  ? "a write to " + prefs_->path().string() + " failed"
-                                  : "no store file could be opened at " + prefs_->path().string());
+                                  ? "a write to " + prefs_->path() + " failed"
+                                  : "no store file could be opened at " + prefs_->path());
   }
   downloads_->pump();
   Engine* e = Engine::current_or_null();
   const double now = e ? e->time().unscaledTime : 0.0;
-  events_.pump(now, e ? e->time().frameCount : 0);
+  events_->pump(now, e ? e->time().frameCount : 0);
   ads_->pump(now);
   urls_->reap(false);
 }
@@ -181,20 +197,20 @@ void Services::define_java_classes() {
       })
       .method("initSound", [this](JavaObject&, const JavaArgs& args) -> JavaValue {
         java_expect_args(kSoundPool, "initSound", args, {"Object"});
-        ++sound_pool_.init_calls;
-        sound_pool_.voices = kSoundPoolVoices;
+        ++sound_pool_->init_calls;
+        sound_pool_->voices = kSoundPoolVoices;
         // Preloads whatever click sounds the game ships (sounds/*click*).
-        sound_pool_.clips.clear();
+        sound_pool_->clips.clear();
         std::error_code ec;
-        for (fs::directory_iterator it(assets_root_ / "sounds", ec), end; !ec && it != end;
-             it.increment(ec)) {
+        for (fs::directory_iterator it(fs::path(assets_root_) / "sounds", ec), end;
+             !ec && it != end; it.increment(ec)) {
           const std::string name = it->path().filename().string();
           if (it->is_regular_file(ec) && name.find("click") != std::string::npos)
-            sound_pool_.clips.push_back("sounds/" + name);
+            sound_pool_->clips.push_back("sounds/" + name);
         }
-        std::sort(sound_pool_.clips.begin(), sound_pool_.clips.end());
-        log().write("sound pool: started with " + std::to_string(sound_pool_.voices) +
-                    " voices and " + std::to_string(sound_pool_.clips.size()) +
+        std::sort(sound_pool_->clips.begin(), sound_pool_->clips.end());
+        log().write("sound pool: started with " + std::to_string(sound_pool_->voices) +
+                    " voices and " + std::to_string(sound_pool_->clips.size()) +
                     " click sounds preloaded");
         return {};
       });
