@@ -44,9 +44,24 @@ struct EngineConfig {
 // The world of world.hpp, with what only the platform uses: the frame loop,
 // the parts handed in at start, and the hooks of the components and the
 // scene loader. Scripts see only World.
+// What an engine cannot run without, built above core and handed in whole:
+// an engine missing one is refused at construction (std::invalid_argument
+// naming the part), not at its first frame.
+struct EngineParts {
+  std::shared_ptr<Assets> assets;
+  // The speaker used while no other is set (set_audio(nullptr) returns to it).
+  std::shared_ptr<AudioBackend> speaker;
+  // Builds the services for the engine being made: they are handed its
+  // clock, screen and input, and set its audio mix (app::make_engine).
+  std::function<std::shared_ptr<Services>(World&)> services;
+};
+
 class Engine final : public World {
  public:
-  explicit Engine(EngineConfig config);
+  // The engine keeps its parts alive past the last scene's teardown (whose
+  // destroy calls may still use them), then frees the services, the speaker
+  // and the assets, in that order.
+  Engine(EngineConfig config, EngineParts parts);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -67,17 +82,6 @@ class Engine final : public World {
   Input& input() override { return input_; }
   Screen& screen() override { return screen_; }
   const EngineConfig& config() const { return config_; }
-
-  // --- parts built above core -------------------------------------------------
-  // Whoever makes the engine (app::make_engine) builds the asset cache, the
-  // device services and the default audio backend and hands them in. The
-  // engine keeps them alive past the last scene's teardown (whose destroy
-  // calls may still use them), then frees them in reverse order of adoption.
-  void adopt(std::shared_ptr<void> part) { parts_.push_back(std::move(part)); }
-  void set_assets(Assets* assets) { assets_ = assets; }
-  void set_services(Services* services) { services_ = services; }
-  // The backend used while no other is set (set_audio(nullptr) returns to it).
-  void set_default_audio(AudioBackend* backend);
 
   // The display the game is shown on: the phone's screen, the window's shape.
   // screen() is the game's area on it: the display itself, or, while the

@@ -13,6 +13,7 @@
 
 namespace engine {
 
+class World;
 class PrefStore;
 class Downloader;
 class Sandbox;
@@ -31,21 +32,25 @@ struct ServiceSettings;
 class Services {
  public:
   // The folders as text, so that this header needs no <filesystem>.
-  Services(const std::string& device_root, std::string package, const std::string& assets_root);
+  // `world` is the engine the services run in: they read its clock, place
+  // the emulated device's screen in it, guard its input with the grown-ups'
+  // gate and set its audio mix. It outlives them (it owns them).
+  Services(World& world, const std::string& device_root, std::string package,
+           const std::string& assets_root);
   ~Services();
 
-  Sandbox& sandbox() { return *sandbox_; }
-  PrefStore& prefs() { return *prefs_; }
-  Downloader& downloads() { return *downloads_; }
-  Device& device() { return *device_; }
-  AdNetwork& ads() { return *ads_; }
-  Leaderboard& leaderboard() { return *leaderboard_; }
-  JavaBridge& java() { return *java_; }
-  UrlOpener& urls() { return *urls_; }
-  Gallery& gallery() { return *gallery_; }
-  Notices& notices() { return *notices_; }
-  GrownUpsGate& gate() { return *gate_; }
-  const SoundPoolState& sound_pool() const { return *sound_pool_; }
+  Sandbox& sandbox();
+  PrefStore& prefs();
+  Downloader& downloads();
+  Device& device();
+  AdNetwork& ads();
+  Leaderboard& leaderboard();
+  JavaBridge& java();
+  UrlOpener& urls();
+  Gallery& gallery();
+  Notices& notices();
+  GrownUpsGate& gate();
+  const SoundPoolState& sound_pool() const;
 
   // Opens a store page or web address (see UrlOpener) once the grown-ups'
   // gate is passed (at once when the gate is off); false when refused. True
@@ -91,21 +96,11 @@ class Services {
   void define_java_classes();
   AudioMix stored_mix() const;
 
-  std::unique_ptr<Sandbox> sandbox_;
-  std::unique_ptr<PrefStore> prefs_;
-  std::unique_ptr<Downloader> downloads_;
-  std::string assets_root_;
-  std::unique_ptr<Device> device_;
-  std::unique_ptr<EventQueue> events_;
-  std::unique_ptr<AdNetwork> ads_;
-  std::unique_ptr<Leaderboard> leaderboard_;
-  std::unique_ptr<JavaBridge> java_;
-  std::unique_ptr<UrlOpener> urls_;
-  std::unique_ptr<Gallery> gallery_;
-  std::unique_ptr<SoundPoolState> sound_pool_;
-  std::unique_ptr<Notices> notices_;
-  bool prefs_told_ = false;  // pump() has reported the store's trouble
-  std::unique_ptr<GrownUpsGate> gate_;
+  World& world_;
+  // Every service, in the order they are built (services.cpp): held in one
+  // piece so that this header, which every script parses, names them only.
+  struct Parts;
+  std::unique_ptr<Parts> p_;
 };
 
 // A process-wide shorthand for scripts: engine::world().services().open_url(url).
