@@ -65,6 +65,24 @@ bool parse_vec_text(std::string_view s, float* out, int n) {
   return k == n && t.find(',', start) == std::string::npos;
 }
 
+const int* value_int(const Value& v) { return std::get_if<int>(&v); }
+const std::string* value_text(const Value& v) { return std::get_if<std::string>(&v); }
+SceneObject* value_object(const Value& v, bool& is_object) {
+  const auto* r = std::get_if<Ref<SceneObject>>(&v);
+  is_object = r != nullptr;
+  return r ? r->get() : nullptr;
+}
+Value no_value() { return {}; }
+Value int_value(int i) { return i; }
+Value object_value(SceneObject* o) { return Ref<SceneObject>(o); }
+void parse_enum_word(std::string_view s, Value& out) {
+  int i;
+  if (parse_int_text(s, i))
+    out = i;
+  else
+    out = unquote_text(s);
+}
+
 }  // namespace detail
 
 // --- the codecs of the plain field types ---------------------------------------
@@ -266,6 +284,18 @@ bool Codec<Ref<SceneObject>>::parse(std::string_view s, Value& out, PathResolver
 }
 
 Value Codec<Ref<SceneObject>>::to_value(const Ref<SceneObject>& v) { return v; }
+
+std::string Codec<Color>::print(Color v) { return format_color(v); }
+
+bool Codec<Color>::from_value(const Value&, Color&) { return false; }
+
+bool Codec<Color>::parse(std::string_view, Value&, PathResolver, void*) { return false; }
+
+Value Codec<Color>::to_value(Color) { return {}; }
+
+std::string Codec<TemplateRef>::print(const TemplateRef& v) {
+  return v ? format_string(v.path) : "none";
+}
 
 #undef PR_CODEC_TYPE_ERROR
 

@@ -72,6 +72,27 @@ bool parse_int_text(std::string_view s, int& out);
 bool parse_float_text(std::string_view s, float& out);
 std::string unquote_text(std::string_view s);
 bool parse_vec_text(std::string_view s, float* out, int n);
+// What the codec templates below do with a Value, out of line (codec.cpp):
+// a template's code that does not depend on its parameter is compiled in
+// every file that includes this header, and std::variant is costly.
+const int* value_int(const Value& v);
+const std::string* value_text(const Value& v);
+SceneObject* value_object(const Value& v, bool& is_object);
+Value no_value();
+Value int_value(int i);
+Value object_value(SceneObject* o);
+// An enumeration's driver word: its number, or its name.
+void parse_enum_word(std::string_view s, Value& out);
+// The same, called with a template parameter so that the call waits for
+// the template's use (a Value made or dropped compiles std::variant).
+template <class>
+Value no_value_for() {
+  return no_value();
+}
+template <class>
+Value int_value_for(int i) {
+  return int_value(i);
+}
 }  // namespace detail
 
 #define PR_CODEC_TYPE_ERROR(expected) \
@@ -151,10 +172,10 @@ template <>
 struct Codec<Color> {
   static constexpr const char* name = "color";
   static bool from_json(const SceneValue& j, Color& v, LoadContext&, std::string& err);
-  static std::string print(Color v) { return format_color(v); }
-  static bool from_value(const Value&, Color&) { return false; }
-  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
-  static Value to_value(Color) { return {}; }
+  static std::string print(Color v);
+  static bool from_value(const Value&, Color&);
+  static bool parse(std::string_view, Value&, PathResolver, void*);
+  static Value to_value(Color);
 };
 
 template <>
@@ -187,68 +208,55 @@ struct Codec<Ref<C>> {
     return c ? detail::path_of(&c->object()) : "none";
   }
   static bool from_value(const Value& in, Ref<C>& v) {
-    if (auto* r = std::get_if<Ref<SceneObject>>(&in)) {
-      auto* o = r->get();
-      v = o ? o->get<C>() : nullptr;
-      return true;
-    }
-    return false;
+    bool is_object = false;
+    SceneObject* o = detail::value_object(in, is_object);
+    if (!is_object) return false;
+    v = o ? o->get<C>() : nullptr;
+    return true;
   }
   static bool parse(std::string_view s, Value& out, PathResolver resolve, void* ctx) {
     return Codec<Ref<SceneObject>>::parse(s, out, resolve, ctx);
   }
   static Value to_value(const Ref<C>& v) {
     auto* c = v.get();
-    return Ref<SceneObject>(c ? &c->object() : nullptr);
+    return detail::object_value(c ? &c->object() : nullptr);
   }
 };
 
+// Pictures, sounds and templates are resolved by the scene loader, which
+// owns the asset cache; the driver neither passes nor builds them.
+template <class R>
+struct AssetCodec {
+  static bool from_json(const SceneValue& j, R& v, LoadContext& ctx, std::string& err) {
+    return ctx.read_asset(j, v, err);
+  }
+  static bool from_value(const Value&, R&) { return false; }
+  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
+  static Value to_value(const R&) { return detail::no_value_for<R>(); }
+};
+
 template <>
-struct Codec<SpriteRef> {
+struct Codec<SpriteRef> : AssetCodec<SpriteRef> {
   static constexpr const char* name = "sprite";
-  static bool from_json(const SceneValue& j, SpriteRef& v, LoadContext& ctx, std::string& err) {
-    return ctx.read_asset(j, v, err);
-  }
   static std::string print(const SpriteRef& v);
-  static bool from_value(const Value&, SpriteRef&) { return false; }
-  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
-  static Value to_value(const SpriteRef&) { return {}; }
 };
 
 template <>
-struct Codec<TextureRef> {
+struct Codec<TextureRef> : AssetCodec<TextureRef> {
   static constexpr const char* name = "texture";
-  static bool from_json(const SceneValue& j, TextureRef& v, LoadContext& ctx, std::string& err) {
-    return ctx.read_asset(j, v, err);
-  }
   static std::string print(const TextureRef& v);
-  static bool from_value(const Value&, TextureRef&) { return false; }
-  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
-  static Value to_value(const TextureRef&) { return {}; }
 };
 
 template <>
-struct Codec<ClipRef> {
+struct Codec<ClipRef> : AssetCodec<ClipRef> {
   static constexpr const char* name = "audio clip";
-  static bool from_json(const SceneValue& j, ClipRef& v, LoadContext& ctx, std::string& err) {
-    return ctx.read_asset(j, v, err);
-  }
   static std::string print(const ClipRef& v);
-  static bool from_value(const Value&, ClipRef&) { return false; }
-  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
-  static Value to_value(const ClipRef&) { return {}; }
 };
 
 template <>
-struct Codec<TemplateRef> {
+struct Codec<TemplateRef> : AssetCodec<TemplateRef> {
   static constexpr const char* name = "template";
-  static bool from_json(const SceneValue& j, TemplateRef& v, LoadContext& ctx, std::string& err) {
-    return ctx.read_asset(j, v, err);
-  }
-  static std::string print(const TemplateRef& v) { return v ? format_string(v.path) : "none"; }
-  static bool from_value(const Value&, TemplateRef&) { return false; }
-  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
-  static Value to_value(const TemplateRef&) { return {}; }
+  static std::string print(const TemplateRef& v);
 };
 
 template <class T>
@@ -282,7 +290,7 @@ struct Codec<std::vector<T>> {
   }
   static bool from_value(const Value&, std::vector<T>&) { return false; }
   static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
-  static Value to_value(const std::vector<T>&) { return {}; }
+  static Value to_value(const std::vector<T>&) { return detail::no_value_for<T>(); }
 };
 
 // Enumerations: written as their name (or their number) in scene files,
@@ -315,8 +323,8 @@ struct Codec<E> {
     return i < names.size() ? names[i] : std::to_string(i);
   }
   static bool from_value(const Value& in, E& v) {
-    if (auto* i = std::get_if<int>(&in)) return v = static_cast<E>(*i), true;
-    if (auto* s = std::get_if<std::string>(&in)) {
+    if (auto* i = detail::value_int(in)) return v = static_cast<E>(*i), true;
+    if (auto* s = detail::value_text(in)) {
       const auto& names = EnumNames<E>::names;
       for (size_t k = 0; k < names.size(); ++k)
         if (*s == names[k]) return v = static_cast<E>(k), true;
@@ -324,12 +332,10 @@ struct Codec<E> {
     return false;
   }
   static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    int i;
-    if (detail::parse_int_text(s, i)) return out = i, true;
-    out = detail::unquote_text(s);
+    detail::parse_enum_word(s, out);
     return true;
   }
-  static Value to_value(E v) { return static_cast<int>(v); }
+  static Value to_value(E v) { return detail::int_value_for<E>(static_cast<int>(v)); }
 };
 
 #undef PR_CODEC_TYPE_ERROR

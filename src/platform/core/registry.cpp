@@ -28,6 +28,34 @@ struct Registry::Index {
 Registry::Registry() : index_(std::make_unique<Index>()) {}
 Registry::~Registry() = default;
 
+namespace detail {
+
+bool words_count_fits(std::size_t want, std::size_t got, std::string& err) {
+  if (want == got) return true;
+  err = "takes " + std::to_string(want) + " argument(s), got " + std::to_string(got);
+  return false;
+}
+void reset_args(std::vector<Value>& out, std::size_t n) {
+  out.clear();
+  out.resize(n);
+}
+Value& arg_at(std::vector<Value>& out, std::size_t i) { return out[i]; }
+void add_arg(std::vector<Value>& out, Value v) { out.push_back(std::move(v)); }
+std::string bad_word(std::size_t i, const std::string& word, const char* type) {
+  return "argument " + std::to_string(i + 1) + " '" + word + "' is not a " + type;
+}
+void add_field(ClassInfo& c, FieldInfo f) { c.fields.push_back(std::move(f)); }
+void add_static(ClassInfo& c, StaticInfo s) { c.statics.push_back(std::move(s)); }
+void add_method(ClassInfo& c, MethodInfo m) { c.methods.push_back(std::move(m)); }
+MethodInfo named_method(std::string name, std::vector<std::string> params) {
+  MethodInfo m;
+  m.name = std::move(name);
+  m.params = std::move(params);
+  return m;
+}
+
+}  // namespace detail
+
 Registry& Registry::instance() {
   static Registry r;
   return r;

@@ -111,6 +111,20 @@ std::tuple<Bare<A>...> convert_args([[maybe_unused]] std::span<const Value> args
   return out;
 }
 
+// The builders' non-template work, in registry.cpp: what a template's body
+// does without its parameters is compiled in every file that includes this
+// header (every script), so it is kept out of it.
+bool words_count_fits(std::size_t want, std::size_t got, std::string& err);
+// `out` becomes `n` empty values; the place of argument i.
+void reset_args(std::vector<Value>& out, std::size_t n);
+Value& arg_at(std::vector<Value>& out, std::size_t i);
+void add_arg(std::vector<Value>& out, Value v);
+std::string bad_word(std::size_t i, const std::string& word, const char* type);
+void add_field(ClassInfo& c, FieldInfo f);
+void add_static(ClassInfo& c, StaticInfo s);
+void add_method(ClassInfo& c, MethodInfo m);
+MethodInfo named_method(std::string name, std::vector<std::string> params);
+
 template <class R>
 std::string print_result(R&& r) {
   return Codec<Bare<R>>::print(r);
@@ -118,26 +132,19 @@ std::string print_result(R&& r) {
 
 template <class... A>
 MethodInfo make_method_common(std::string name) {
-  MethodInfo m;
-  m.name = std::move(name);
-  m.params = {Codec<Bare<A>>::name...};
+  MethodInfo m = named_method(std::move(name), {Codec<Bare<A>>::name...});
   m.parse_args = [](std::span<const std::string> words, std::vector<Value>& out,
                     [[maybe_unused]] PathResolver resolve, [[maybe_unused]] void* rctx,
                     std::string& err) {
     constexpr size_t n = sizeof...(A);
-    if (words.size() != n) {
-      err = "takes " + std::to_string(n) + " argument(s), got " + std::to_string(words.size());
-      return false;
-    }
-    out.clear();
-    out.resize(n);
+    if (!words_count_fits(n, words.size(), err)) return false;
+    reset_args(out, n);
     [[maybe_unused]] size_t i = 0;
     bool ok = true;
     (([&] {
        if (!ok) return;
-       if (!Codec<Bare<A>>::parse(words[i], out[i], resolve, rctx)) {
-         err = "argument " + std::to_string(i + 1) + " '" + words[i] + "' is not a " +
-               Codec<Bare<A>>::name;
+       if (!Codec<Bare<A>>::parse(words[i], arg_at(out, i), resolve, rctx)) {
+         err = bad_word(i, words[i], Codec<Bare<A>>::name);
          ok = false;
        }
        ++i;
@@ -148,7 +155,7 @@ MethodInfo make_method_common(std::string name) {
   m.load_args = [](const SceneValue& j, std::vector<Value>& out, LoadContext& ctx,
                    std::string& err) {
     constexpr size_t n = sizeof...(A);
-    out.clear();
+    reset_args(out, 0);
     if constexpr (n == 0) {
       if (!j.is_null()) return err = "this method takes no argument", false;
       return true;
@@ -157,7 +164,7 @@ MethodInfo make_method_common(std::string name) {
       using P = Bare<std::tuple_element_t<0, std::tuple<A...>>>;
       P v{};
       if (!Codec<P>::from_json(j, v, ctx, err)) return false;
-      out.push_back(Codec<P>::to_value(v));
+      add_arg(out, Codec<P>::to_value(v));
       return true;
     } else {
       return err = "bound calls take at most one argument", false;
@@ -188,7 +195,7 @@ class ClassBuilder {
     f.print = [member](const void* self) {
       return Codec<M>::print(static_cast<const T*>(self)->*member);
     };
-    info_.fields.push_back(std::move(f));
+    detail::add_field(info_, std::move(f));
     return *this;
   }
 
@@ -213,7 +220,7 @@ class ClassBuilder {
     f.print = [get](const void* self) {
       return Codec<V>::print((static_cast<const T*>(self)->*get)());
     };
-    info_.fields.push_back(std::move(f));
+    detail::add_field(info_, std::move(f));
     return *this;
   }
 
@@ -224,7 +231,7 @@ class ClassBuilder {
     s.type = Codec<S>::name;
     s.print = [ptr] { return Codec<S>::print(*ptr); };
     s.reset = [ptr, initial = *ptr] { *ptr = initial; };
-    info_.statics.push_back(std::move(s));
+    detail::add_static(info_, std::move(s));
     return *this;
   }
 
@@ -253,7 +260,7 @@ class ClassBuilder {
         return detail::print_result(std::apply([&](auto&&... a) { return fn(obj, a...); }, tup));
       }
     };
-    info_.methods.push_back(std::move(m));
+    detail::add_method(info_, std::move(m));
     return *this;
   }
 
@@ -272,7 +279,7 @@ class ClassBuilder {
         return detail::print_result(std::apply([&](auto&&... a) { return fn(a...); }, tup));
       }
     };
-    info_.methods.push_back(std::move(m));
+    detail::add_method(info_, std::move(m));
     return *this;
   }
 

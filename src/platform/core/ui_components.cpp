@@ -9,6 +9,9 @@
 
 namespace engine {
 
+UiButton::UiButton() = default;
+UiButton::~UiButton() = default;
+
 // Scene form: {"target": "/Path", "call": "Class.method", "arg": value}.
 template <>
 struct Codec<BoundCall> {
