@@ -22,7 +22,7 @@
 #include "platform/sdl/desktop.hpp"
 #include "platform/sdl/diagnostics.hpp"
 #include "platform/sdl/software_frame.hpp"
-#include "platform/services/services.hpp"
+#include "platform/services/every_service.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {

@@ -4,7 +4,9 @@
 The graph is the one docs/backends.md draws: each folder under src/ may
 include itself and the folders listed for it below, nothing else. System
 headers of the desktop and network libraries (SDL, curl, SQLite) are allowed
-only in the folders that wrap them. Run from anywhere:
+only in the folders that wrap them. Game scripts include from the platform
+only its script face (SCRIPT_FACE, docs/scripts.md), and the face's own
+include tree must not reach the JSON library. Run from anywhere:
 
     tools/check_includes.py            # checks src/
     tools/check_includes.py --graph    # prints the folder edges found
@@ -55,11 +57,27 @@ ALLOWED = {
         "platform/storage", "platform/sdl",
     ],
 }
-# Game scripts: the platform's public headers, and the game folders below.
+# Game scripts: the platform's script face, and the game folders below.
 GAME_PLATFORM = [
     "platform", "platform/core", "platform/prefs", "platform/services",
-    "platform/scene", "platform/image", "platform/net", "platform/audio",
+    "platform/image", "platform/net",
 ]
+# The script face: what a game script may include from src/platform.
+# platform/api.hpp is every script's include (objects, components, the world,
+# time, input, sound, preferences, services, the describe() builders); the
+# others declare one service each, for the few scripts that use it.
+SCRIPT_FACE = {
+    "platform/api.hpp",
+    "platform/services/ads.hpp",
+    "platform/services/gate.hpp",
+    "platform/services/java.hpp",
+    "platform/services/leaderboard.hpp",
+    "platform/services/sandbox.hpp",
+    "platform/net/download.hpp",
+    "platform/image/decode.hpp",
+}
+# Libraries the face's include tree must never reach, followed through src/.
+FACE_MUST_NOT_REACH = [(re.compile(r"^nlohmann/"), "the JSON library")]
 GAME = {
     "state": [],
     "input": ["state"],
@@ -132,9 +150,13 @@ def check(files, src_root=SRC, print_graph=False, whole_tree=True):
                 continue
             edges[(src, dst)] = edges.get((src, dst), 0) + 1
             seen_temporary.add((src, name))
-            if allowed is None or dst in allowed or (src, name) in TEMPORARY:
+            if (src, name) in TEMPORARY:
                 continue
-            problems.append(f"{where}: {src}/ must not include {dst}/ (\"{name}\")")
+            if allowed is not None and dst not in allowed:
+                problems.append(f"{where}: {src}/ must not include {dst}/ (\"{name}\")")
+            elif src in GAME and dst.startswith("platform") and name not in SCRIPT_FACE:
+                problems.append(f"{where}: {src}/ is a game folder and includes \"{name}\";"
+                                " scripts include only the script face (SCRIPT_FACE)")
     if print_graph:
         for (a, b), n in sorted(edges.items()):
             note = "  (temporary)" if any(t[0] == a and t[1].startswith(b + "/")
@@ -147,13 +169,46 @@ def check(files, src_root=SRC, print_graph=False, whole_tree=True):
     return problems
 
 
+def includes_of(path: pathlib.Path):
+    """(kind, name) of every #include line of a file."""
+    for line in path.read_text(errors="replace").splitlines():
+        m = INCLUDE.match(line)
+        if m:
+            yield m.groups()
+
+
+def face_problems(src_root=SRC, face=None):
+    """Problem lines when a face header's include tree, followed through
+    src_root, reaches a library of FACE_MUST_NOT_REACH."""
+    problems = []
+    for top in sorted(SCRIPT_FACE if face is None else face):
+        seen, todo = set(), [(top, (top,))]
+        while todo:
+            name, chain = todo.pop()
+            path = src_root / name
+            if name in seen or not path.is_file():
+                continue
+            seen.add(name)
+            for kind, inc in includes_of(path):
+                if kind == "<":
+                    for pattern, lib in FACE_MUST_NOT_REACH:
+                        if pattern.search(inc):
+                            problems.append(f"src/{top}: reaches {lib} <{inc}> through "
+                                            + " -> ".join(chain))
+                    continue
+                if "/" not in inc:  # beside the including file
+                    inc = str(pathlib.PurePosixPath(name).parent / inc)
+                todo.append((inc, chain + (inc,)))
+    return problems
+
+
 def tree_files(src_root=SRC):
     return sorted(p for p in src_root.rglob("*") if p.suffix in (".cpp", ".hpp", ".h", ".cc"))
 
 
 def main_for_tests():
     """The problems of the whole shipped tree."""
-    return check(tree_files(), SRC)
+    return check(tree_files(), SRC) + face_problems(SRC)
 
 
 def main():
@@ -164,6 +219,8 @@ def main():
     args = ap.parse_args()
     files = [f.resolve() for f in args.files] or tree_files()
     problems = check(files, SRC, args.graph, whole_tree=not args.files)
+    if not args.files:
+        problems += face_problems(SRC)
     for p in problems:
         print(p, file=sys.stderr)
     if problems:

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/api.hpp"
+#include "platform/services/ads.hpp"
 
 namespace game {
 

@@ -47,20 +47,17 @@ std::string not_a_data_file(const fs::path& file) {
 }  // namespace
 
 std::unique_ptr<engine::Engine> make_engine(const engine::EngineConfig& cfg) {
-  auto e = std::make_unique<engine::Engine>(cfg);
-  auto assets = std::make_shared<engine::Assets>(cfg.assets_root);
-  e->set_assets(assets.get());
-  e->adopt(assets);
-  auto audio = std::make_shared<engine::RecordingAudio>();
-  e->set_default_audio(audio.get());
-  e->adopt(audio);
-  auto services = std::make_shared<engine::Services>(cfg.device_root, cfg.package, cfg.assets_root);
-  e->set_services(services.get());
-  e->adopt(services);
-  e->add_pump([s = services.get()] { s->pump(); });
+  engine::EngineParts parts;
+  parts.assets = std::make_shared<engine::Assets>(cfg.assets_root);
+  parts.speaker = std::make_shared<engine::RecordingAudio>();
+  parts.services = [&cfg](engine::World& world) {
+    return std::make_shared<engine::Services>(world, cfg.device_root, cfg.package, cfg.assets_root);
+  };
+  auto e = std::make_unique<engine::Engine>(cfg, std::move(parts));
+  e->add_pump([s = &e->services()] { s->pump(); });
   // The store's full check waits for the second frame: it never delays the
   // first one.
-  e->add_pump([s = services.get(), frames = 0]() mutable {
+  e->add_pump([s = &e->services(), frames = 0]() mutable {
     if (++frames == 2) s->prefs().check_integrity();
   });
   return e;

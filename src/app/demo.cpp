@@ -28,6 +28,7 @@
 #include "platform/services/services.hpp"
 #include "state/app_state.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/services/ads.hpp"
 
 namespace app {
 

@@ -122,7 +122,7 @@ void install_renderer_hooks([[maybe_unused]] engine::Engine& e) {
 #ifdef PR_HAVE_SDL
   // The renderer (and its libraries) load at the first screenshot, not at start-up.
   auto capture = std::make_shared<std::function<bool(const std::filesystem::path&)>>();
-  e.capture_screen = [capture, &e](const std::filesystem::path& file) {
+  e.set_screen_capture([capture, &e](const std::filesystem::path& file) {
     if (!*capture) {
       std::string error;
       const engine::BackendModule* desktop = engine::backend_module("desktop", error);
@@ -133,7 +133,7 @@ void install_renderer_hooks([[maybe_unused]] engine::Engine& e) {
       *capture = desktop->screen_capture(e);
     }
     return (*capture)(file);
-  };
+  });
 #endif
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "input/utility.hpp"
+#include "platform/services/sandbox.hpp"
 #include "state/counters.hpp"
 #include "state/pref_keys.hpp"
 
@@ -25,12 +26,7 @@ std::string persistent(const std::string& rest) {
 bool capture_screenshot(const std::string& relative) {
   auto target = engine::world().services().sandbox().resolve(persistent(relative));
   if (!target) return false;
-  if (!engine::world().capture_screen) {
-    engine::log().write("screen capture: no renderer in this build, nothing written to " +
-                        target->string());
-    return false;
-  }
-  return engine::world().capture_screen(*target);
+  return engine::world().capture_screen(target->string());
 }
 
 // True when the number is the last one and its picture is already there.

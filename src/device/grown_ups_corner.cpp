@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "state/progress_reset.hpp"
+#include "platform/services/gate.hpp"
+#include "platform/services/sandbox.hpp"
 
 namespace game {
 
@@ -143,7 +145,7 @@ void VolumeSlider::apply(float level, bool save) {
   if (save)
     engine::world().services().set_audio_mix(mix);
   else
-    engine::set_audio_mix(engine::world(), mix);  // heard at once, saved at the lift
+    engine::world().set_audio_mix(mix);  // heard at once, saved at the lift
   show(mix.level[static_cast<size_t>(sound_kind())]);
 }
 

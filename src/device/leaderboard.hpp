@@ -1,6 +1,7 @@
 #pragma once
 // Sign-in to the leaderboard service and the best-score report.
 #include "platform/api.hpp"
+#include "platform/services/java.hpp"
 
 namespace game {
 

@@ -178,17 +178,17 @@ void LevelController::describe(engine::ClassBuilder<LevelController>& c) {
 
 namespace engine {
 
-bool Codec<game::SubmitArgument>::from_json(const nlohmann::json& j, game::SubmitArgument& v,
+bool Codec<game::SubmitArgument>::from_json(const SceneValue& j, game::SubmitArgument& v,
                                             LoadContext& ctx, std::string& err) {
   if (j.is_string()) {
     v.is_text = true;
     return Codec<std::string>::from_json(j, v.text, ctx, err);
   }
-  if (j.is_number_integer()) {
+  if (j.is_integer()) {
     v.is_text = false;
     return Codec<int>::from_json(j, v.number, ctx, err);
   }
-  err = "expected an integer or a string, got " + detail::json_kind(j);
+  err = "expected an integer or a string, got " + j.kind();
   return false;
 }
 

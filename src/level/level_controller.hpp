@@ -58,7 +58,7 @@ namespace engine {
 template <>
 struct Codec<game::SubmitArgument> {
   static constexpr const char* name = "number or text";
-  static bool from_json(const nlohmann::json& j, game::SubmitArgument& v, LoadContext&,
+  static bool from_json(const SceneValue& j, game::SubmitArgument& v, LoadContext&,
                         std::string& err);
   static std::string print(const game::SubmitArgument& v);
   static bool from_value(const Value& in, game::SubmitArgument& v);

@@ -1,7 +1,6 @@
 #include "level/vfx_controller.hpp"
 
 #include "level/star_fx_controller.hpp"
-#include "platform/scene/scene_file.hpp"
 
 namespace game {
 
@@ -52,7 +51,7 @@ void vfxController::copy(const std::vector<engine::TemplateRef>& list, int index
     return;
   }
   const engine::TemplateRef& tmpl = list[static_cast<size_t>(index)];
-  const engine::Transform* t = tmpl ? tmpl.proto->first_root_transform() : nullptr;
+  const engine::Transform* t = tmpl.root_transform();
   if (!t) {
     engine::log().write("vfxController on " + object().path() + ": " + list_name + "[" +
                         std::to_string(index) + "] is no template, skipped");

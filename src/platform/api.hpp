@@ -1,7 +1,7 @@
 #pragma once
 // Everything a game script needs from the platform, in one include.
 #include "platform/core/components.hpp"
-#include "platform/core/engine.hpp"
+#include "platform/core/world.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/registry.hpp"
 #include "platform/core/routine.hpp"

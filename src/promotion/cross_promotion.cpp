@@ -4,6 +4,7 @@
 #include "promotion/get_splash_link.hpp"
 #include "state/app_state.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/services/java.hpp"
 
 namespace game {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "state/pref_keys.hpp"
+#include "platform/services/ads.hpp"
 
 namespace game {
 

@@ -9,6 +9,7 @@
 #include "platform/headless/driver.hpp"
 #include "platform/image/decode.hpp"
 #include "platform/services/gallery.hpp"
+#include "platform/services/every_service.hpp"
 
 namespace devtest {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(ClickCameraTest, ButtonShotsAreNumberedAndTheSceneStays) {
 
 TEST_F(ClickCameraTest, PictureIsWrittenAtTheFrameSizeAndRegisteredInTheGallery) {
   auto& e = start(1);
-  if (!e.capture_screen) GTEST_SKIP() << "this build has no renderer";
+  if (!e.can_capture_screen()) GTEST_SKIP() << "this build has no renderer";
   e.step();
   e.find_path("/Shutter")->require<game::ClickCamera>().ScreenCaptureCal();
   const fs::path file = vexa() / "Zarnoth0.png";
@@ -104,7 +105,7 @@ TEST_F(ClickCameraTest, PictureIsWrittenAtTheFrameSizeAndRegisteredInTheGallery)
 // last name, and each refresh must still register the file its shot wrote.
 TEST_F(ClickCameraTest, TwoQuickButtonShotsRegisterEachItsOwnFile) {
   auto& e = start(1);
-  if (!e.capture_screen) GTEST_SKIP() << "this build has no renderer";
+  if (!e.can_capture_screen()) GTEST_SKIP() << "this build has no renderer";
   engine::prefs().set_int("ScreenShot", 5);
   e.step();
   auto& cam = e.find_path("/Shutter")->require<game::ClickCamera>();
@@ -154,7 +155,7 @@ TEST_F(ClickCameraTest, AtTheIntLimitTheLastPhotoIsNeverWrittenOver) {
 // picture itself is taken before either shows.
 TEST_F(ClickCameraTest, AShotFlashesAndNamesItsPicture) {
   auto& e = start(1);
-  if (!e.capture_screen) GTEST_SKIP() << "this build has no renderer";
+  if (!e.can_capture_screen()) GTEST_SKIP() << "this build has no renderer";
   std::ostringstream out;
   engine::Driver driver(e, out);
   std::istringstream script(

@@ -328,7 +328,7 @@ class Screens : public Flow {
 TEST_F(Screens, MenuSelectionALevelAndTheWinDialogAreDrawn) {
   preset_int("Accepted", 1);
   launch();
-  if (!game->capture_screen) GTEST_SKIP() << "this build has no renderer";
+  if (!game->can_capture_screen()) GTEST_SKIP() << "this build has no renderer";
   ASSERT_TRUE(run_until([&] { return in_scene("01 Meniu"); }, 5));
   run_for(1);
 

@@ -12,6 +12,7 @@
 #include "game/menu_driver.hpp"
 #include "platform/headless/recording_audio.hpp"
 #include "platform/prefs/pref_store.hpp"
+#include "platform/services/every_service.hpp"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "game/menu_driver.hpp"
 #include "platform/services/gate.hpp"
+#include "platform/services/every_service.hpp"
 
 namespace {
 

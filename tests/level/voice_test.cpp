@@ -17,6 +17,7 @@
 #include "level/voice_over.hpp"
 #include "platform/api.hpp"
 #include "platform/headless/recording_audio.hpp"
+#include "platform/services/every_service.hpp"
 #include "state/app_state.hpp"
 #include "support/build_contents.hpp"
 #include "support/service_modes.hpp"

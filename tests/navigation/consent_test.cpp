@@ -2,6 +2,7 @@
 
 #include "navigation/aspect_ratio.hpp"
 #include "navigation/nav_world.hpp"
+#include "platform/services/every_service.hpp"
 
 namespace navtest {
 namespace {

@@ -157,6 +157,26 @@ log
   EXPECT_FALSE(eng->input().key_down(engine::Key::Back));
 }
 
+// One way to capture the screen: the driver's screenshot and a script's
+// capture both go through the engine's capture, whichever renderer it has.
+TEST_F(DriverTest, ScreenshotsAndScriptCapturesTakeTheEnginesOneCapture) {
+  run(values_scene(), "frames 1\n");
+  std::vector<std::string> written;
+  eng->set_screen_capture([&written](const std::filesystem::path& png) {
+    written.push_back(png.filename().string());
+    return true;
+  });
+  const fs::path shot = device.path() / "driver.png";
+  EXPECT_EQ(run(values_scene(), "screenshot " + shot.string() + "\n"),
+            std::vector<std::string>{"ok"});
+  EXPECT_TRUE(engine::world().capture_screen((device.path() / "script.png").string()));
+  EXPECT_EQ(written, (std::vector<std::string>{"driver.png", "script.png"}));
+  // Without a renderer both say so instead of writing.
+  eng->set_screen_capture(nullptr);
+  EXPECT_FALSE(engine::world().capture_screen((device.path() / "none.png").string()));
+  EXPECT_EQ(written.size(), 2u);
+}
+
 TEST_F(DriverTest, ClickRunsTheButtonsCalls) {
   const auto answers = run(values_scene(), "active /Label\nclick /Canvas/Go\nactive /Label\n");
   EXPECT_EQ(answers, (std::vector<std::string>{"true", "false"}));

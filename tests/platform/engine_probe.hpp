@@ -20,6 +20,7 @@
 
 #include "app/boot.hpp"
 #include "platform/api.hpp"
+#include "platform/core/engine.hpp"
 #include "platform/headless/driver.hpp"
 #include "platform/scene/scene_file.hpp"
 

@@ -20,6 +20,7 @@
 #include "platform/services/notices.hpp"
 #include "platform/services/urls.hpp"
 #include "platform/storage/data_file.hpp"
+#include "platform/services/every_service.hpp"
 #include "services_world.hpp"
 
 namespace {

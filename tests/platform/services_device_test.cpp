@@ -11,6 +11,7 @@
 #include "platform/services/notices.hpp"
 #include "platform/services/urls.hpp"
 #include "platform/services/user_folders.hpp"
+#include "platform/services/every_service.hpp"
 #include "services_world.hpp"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "platform/headless/driver.hpp"
 #include "platform/services/java.hpp"
+#include "platform/services/every_service.hpp"
 #include "services_world.hpp"
 
 namespace {

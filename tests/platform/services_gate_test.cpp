@@ -2,12 +2,14 @@
 // frequency cap on interstitials (docs/services.md).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/services/gate.hpp"
+#include "platform/services/every_service.hpp"
 #include "services_world.hpp"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/services/java.hpp"
+#include "platform/services/every_service.hpp"
 #include "services_world.hpp"
 
 namespace {

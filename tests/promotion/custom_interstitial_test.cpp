@@ -6,6 +6,7 @@
 #include "promotion/cross_promotion.hpp"
 #include "promotion/promo_world.hpp"
 #include "state/app_state.hpp"
+#include "platform/services/every_service.hpp"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "promotion/cross_promotion.hpp"
 #include "promotion/get_splash_link.hpp"
 #include "promotion/promo_world.hpp"
+#include "platform/services/every_service.hpp"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "app/boot.hpp"
 #include "platform/api.hpp"
 #include "platform/scene/scene_file.hpp"
+#include "platform/services/every_service.hpp"
 #include "promotion/cross_promotion.hpp"
 #include "promotion/get_splash_link.hpp"
 #include "promotion/promo_world.hpp"

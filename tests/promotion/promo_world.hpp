@@ -21,6 +21,7 @@
 #include "platform/api.hpp"
 #include "platform/core/texture.hpp"
 #include "platform/scene/scene_file.hpp"
+#include "platform/services/every_service.hpp"
 #include "promotion/cross_promotion.hpp"
 #include "promotion/get_splash_link.hpp"
 #include "support/http_server.hpp"

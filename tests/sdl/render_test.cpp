@@ -9,6 +9,7 @@
 #include "platform/sdl/ad_overlay.hpp"
 #include "platform/sdl/notice_overlay.hpp"
 #include "platform/services/services.hpp"
+#include "platform/services/every_service.hpp"
 #include "sdl/sdl_world.hpp"
 
 namespace sdltest {

@@ -16,6 +16,7 @@
 #include "platform/sdl/mixer_audio.hpp"
 #include "platform/services/gate.hpp"
 #include "platform/services/services.hpp"
+#include "platform/services/every_service.hpp"
 #include "sdl/sdl_world.hpp"
 
 namespace sdltest {

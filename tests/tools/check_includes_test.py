@@ -37,6 +37,15 @@ CASES = [
     ("platform/web/a.cpp", '#include "platform/sdl/desktop.hpp"', False),
     ("platform/web/a.cpp", '#include "platform/headless/driver.hpp"', True),
     ("platform/web/a.cpp", '#include "app/boot.hpp"', True),
+    # Game scripts include only the script face from the platform.
+    ("level/a.cpp", '#include "platform/core/engine.hpp"', True),
+    ("state/a.cpp", '#include "platform/core/registry.hpp"', True),
+    ("device/a.cpp", '#include "platform/services/services.hpp"', True),
+    ("promotion/a.cpp", '#include "platform/scene/scene_file.hpp"', True),
+    ("device/a.cpp", '#include "platform/services/sandbox.hpp"', False),
+    ("promotion/a.cpp", '#include "platform/net/download.hpp"', False),
+    ("app/a.cpp", '#include "platform/core/engine.hpp"', False),
+    ("platform/services/a.cpp", '#include "platform/core/engine.hpp"', False),
 ]
 
 
@@ -63,6 +72,30 @@ class FolderRules(unittest.TestCase):
             path.write_text('#include "platform/api.hpp"\n')
             problems = check_includes.check([path], src, whole_tree=True)
             self.assertTrue(any("remove it from TEMPORARY" in p for p in problems), problems)
+
+    def test_face_must_not_reach_the_json_library(self):
+        # (files of the made-up tree, problem expected?)
+        trees = [
+            ({"platform/api.hpp": '#include "platform/core/world.hpp"\n',
+              "platform/core/world.hpp": '#include "codec.hpp"\n#include <string>\n',
+              "platform/core/codec.hpp": "#include <nlohmann/json.hpp>\n"}, True),
+            ({"platform/api.hpp": '#include "platform/core/world.hpp"\n',
+              "platform/core/world.hpp": '#include "platform/core/scene_value.hpp"\n',
+              "platform/core/scene_value.hpp": "#include <string>\n",
+              "platform/core/scene_value.cpp": "#include <nlohmann/json.hpp>\n"}, False),
+        ]
+        for files, expected in trees:
+            with tempfile.TemporaryDirectory() as tmp:
+                src = pathlib.Path(tmp) / "src"
+                for name, text in files.items():
+                    (src / name).parent.mkdir(parents=True, exist_ok=True)
+                    (src / name).write_text(text)
+                problems = check_includes.face_problems(src, face={"platform/api.hpp"})
+                with self.subTest(files=sorted(files)):
+                    self.assertEqual(bool(problems), expected, problems)
+                    if expected:
+                        self.assertIn("platform/core/world.hpp -> platform/core/codec.hpp",
+                                      problems[0])
 
     def test_shipped_tree_passes(self):
         self.assertEqual(check_includes.main_for_tests(), [])

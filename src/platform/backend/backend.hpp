@@ -17,7 +17,9 @@
 //                    font when it draws
 //   audio            a speaker (core/audio_backend.hpp)   RecordingAudio      mixer
 //                    handed to engine.set_audio()
-//   screenshots      the current frame as PNG              software renderer, loaded on demand
+//   screenshots      the current frame as PNG, through     software renderer, loaded on demand
+//                    engine.capture_screen() (one path for
+//                    scripts and the driver)
 //   image decoding   image/decode.hpp unless the host      shared              shared
 //                    decodes better (then same limits)
 //   storage          a writable folder for the sandbox     a folder (default   a folder
@@ -62,10 +64,6 @@ class Backend {
 
   // The speaker the engine plays through while this backend runs.
   virtual AudioBackend& speaker() = 0;
-
-  // Writes the current frame as a PNG file; false (with one log line) when
-  // it cannot.
-  virtual bool capture(const std::filesystem::path& png) = 0;
 };
 
 // How the program asks for a window; the fields a backend does not know it

@@ -6,7 +6,6 @@
 // every field type of the scene format in one place.
 #include <array>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 
 #include "platform/core/engine_fwd.hpp"
 #include "platform/core/object.hpp"
+#include "platform/core/scene_value.hpp"
 #include "platform/core/value.hpp"
 
 namespace engine {
@@ -28,6 +28,9 @@ struct TemplateRef {
   std::shared_ptr<const Blueprint> proto;
   std::string path;
   explicit operator bool() const { return proto != nullptr; }
+  // The transform of the template's first root as written; nullptr for
+  // none or an empty template.
+  const Transform* root_transform() const;
 };
 using SpriteRef = std::shared_ptr<Sprite>;
 using TextureRef = std::shared_ptr<Texture>;
@@ -47,10 +50,10 @@ class LoadContext {
                               std::string& err) = 0;
   // Asset references (pictures, sounds, templates) are resolved by the
   // scene loader, which owns the asset cache: false with `err` on a bad value.
-  virtual bool read_asset(const nlohmann::json& j, SpriteRef& v, std::string& err) = 0;
-  virtual bool read_asset(const nlohmann::json& j, TextureRef& v, std::string& err) = 0;
-  virtual bool read_asset(const nlohmann::json& j, ClipRef& v, std::string& err) = 0;
-  virtual bool read_asset(const nlohmann::json& j, TemplateRef& v, std::string& err) = 0;
+  virtual bool read_asset(const SceneValue& j, SpriteRef& v, std::string& err) = 0;
+  virtual bool read_asset(const SceneValue& j, TextureRef& v, std::string& err) = 0;
+  virtual bool read_asset(const SceneValue& j, ClipRef& v, std::string& err) = 0;
+  virtual bool read_asset(const SceneValue& j, TemplateRef& v, std::string& err) = 0;
 };
 
 // Resolves an object path for the driver.
@@ -64,214 +67,126 @@ struct EnumNames;  // specialise: static constexpr std::array<const char*, N> na
 
 namespace detail {
 std::string path_of(const SceneObject* o);
-std::string json_kind(const nlohmann::json& j);
 bool parse_bool_text(std::string_view s, bool& out);
 bool parse_int_text(std::string_view s, int& out);
 bool parse_float_text(std::string_view s, float& out);
 std::string unquote_text(std::string_view s);
 bool parse_vec_text(std::string_view s, float* out, int n);
+// What the codec templates below do with a Value, out of line (codec.cpp):
+// a template's code that does not depend on its parameter is compiled in
+// every file that includes this header, and std::variant is costly.
+const int* value_int(const Value& v);
+const std::string* value_text(const Value& v);
+SceneObject* value_object(const Value& v, bool& is_object);
+Value no_value();
+Value int_value(int i);
+Value object_value(SceneObject* o);
+// An enumeration's driver word: its number, or its name.
+void parse_enum_word(std::string_view s, Value& out);
+// The same, called with a template parameter so that the call waits for
+// the template's use (a Value made or dropped compiles std::variant).
+template <class>
+Value no_value_for() {
+  return no_value();
+}
+template <class>
+Value int_value_for(int i) {
+  return int_value(i);
+}
 }  // namespace detail
 
 #define PR_CODEC_TYPE_ERROR(expected) \
-  (err = std::string("expected ") + expected + ", got " + detail::json_kind(j), false)
+  (err = std::string("expected ") + expected + ", got " + j.kind(), false)
 
 template <>
 struct Codec<bool> {
   static constexpr const char* name = "bool";
-  static bool from_json(const nlohmann::json& j, bool& v, LoadContext&, std::string& err) {
-    if (!j.is_boolean()) return PR_CODEC_TYPE_ERROR("a boolean");
-    v = j.get<bool>();
-    return true;
-  }
-  static std::string print(bool v) { return v ? "true" : "false"; }
-  static bool from_value(const Value& in, bool& v) {
-    if (auto* b = std::get_if<bool>(&in)) return v = *b, true;
-    if (auto* i = std::get_if<int>(&in)) return v = *i != 0, true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    bool b;
-    if (!detail::parse_bool_text(s, b)) return false;
-    out = b;
-    return true;
-  }
-  static Value to_value(bool v) { return v; }
+  static bool from_json(const SceneValue& j, bool& v, LoadContext&, std::string& err);
+  static std::string print(bool v);
+  static bool from_value(const Value& in, bool& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(bool v);
 };
 
 template <>
 struct Codec<int> {
   static constexpr const char* name = "int";
-  static bool from_json(const nlohmann::json& j, int& v, LoadContext&, std::string& err) {
-    if (!j.is_number_integer()) return PR_CODEC_TYPE_ERROR("an integer");
-    auto x = j.get<long long>();
-    if (x < INT32_MIN || x > INT32_MAX) return err = "number out of range", false;
-    v = static_cast<int>(x);
-    return true;
-  }
-  static std::string print(int v) { return std::to_string(v); }
-  static bool from_value(const Value& in, int& v) {
-    if (auto* i = std::get_if<int>(&in)) return v = *i, true;
-    if (auto* b = std::get_if<bool>(&in)) return v = *b, true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    int i;
-    if (!detail::parse_int_text(s, i)) return false;
-    out = i;
-    return true;
-  }
-  static Value to_value(int v) { return v; }
+  static bool from_json(const SceneValue& j, int& v, LoadContext&, std::string& err);
+  static std::string print(int v);
+  static bool from_value(const Value& in, int& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(int v);
 };
 
 template <>
 struct Codec<long long> {
   static constexpr const char* name = "long";
-  static bool from_json(const nlohmann::json& j, long long& v, LoadContext&, std::string& err) {
-    if (!j.is_number_integer()) return PR_CODEC_TYPE_ERROR("an integer");
-    v = j.get<long long>();
-    return true;
-  }
-  static std::string print(long long v) { return std::to_string(v); }
-  static bool from_value(const Value& in, long long& v) {
-    if (auto* i = std::get_if<int>(&in)) return v = *i, true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    int i;
-    if (!detail::parse_int_text(s, i)) return false;
-    out = i;
-    return true;
-  }
-  static Value to_value(long long v) { return static_cast<int>(v); }
+  static bool from_json(const SceneValue& j, long long& v, LoadContext&, std::string& err);
+  static std::string print(long long v);
+  static bool from_value(const Value& in, long long& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(long long v);
 };
 
 template <>
 struct Codec<float> {
   static constexpr const char* name = "float";
-  static bool from_json(const nlohmann::json& j, float& v, LoadContext&, std::string& err) {
-    if (!j.is_number()) return PR_CODEC_TYPE_ERROR("a number");
-    v = j.get<float>();
-    return true;
-  }
-  static std::string print(float v) { return format_float(v); }
-  static bool from_value(const Value& in, float& v) {
-    if (auto* f = std::get_if<float>(&in)) return v = *f, true;
-    if (auto* i = std::get_if<int>(&in)) return v = static_cast<float>(*i), true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    float f;
-    if (!detail::parse_float_text(s, f)) return false;
-    out = f;
-    return true;
-  }
-  static Value to_value(float v) { return v; }
+  static bool from_json(const SceneValue& j, float& v, LoadContext&, std::string& err);
+  static std::string print(float v);
+  static bool from_value(const Value& in, float& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(float v);
 };
 
 template <>
 struct Codec<std::string> {
   static constexpr const char* name = "text";
-  static bool from_json(const nlohmann::json& j, std::string& v, LoadContext&, std::string& err) {
-    if (!j.is_string()) return PR_CODEC_TYPE_ERROR("a string");
-    v = j.get<std::string>();
-    return true;
-  }
-  static std::string print(const std::string& v) { return format_string(v); }
-  static bool from_value(const Value& in, std::string& v) {
-    if (auto* s = std::get_if<std::string>(&in)) return v = *s, true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    out = detail::unquote_text(s);
-    return true;
-  }
-  static Value to_value(const std::string& v) { return v; }
+  static bool from_json(const SceneValue& j, std::string& v, LoadContext&, std::string& err);
+  static std::string print(const std::string& v);
+  static bool from_value(const Value& in, std::string& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(const std::string& v);
 };
 
 template <>
 struct Codec<Vec2> {
   static constexpr const char* name = "vector2";
-  static bool from_json(const nlohmann::json& j, Vec2& v, LoadContext&, std::string& err) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
-      return PR_CODEC_TYPE_ERROR("[x, y]");
-    v = {j[0].get<float>(), j[1].get<float>()};
-    return true;
-  }
-  static std::string print(Vec2 v) { return format_vec(v); }
-  static bool from_value(const Value& in, Vec2& v) {
-    if (auto* x = std::get_if<Vec2>(&in)) return v = *x, true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    float f[2];
-    if (!detail::parse_vec_text(s, f, 2)) return false;
-    out = Vec2{f[0], f[1]};
-    return true;
-  }
-  static Value to_value(Vec2 v) { return v; }
+  static bool from_json(const SceneValue& j, Vec2& v, LoadContext&, std::string& err);
+  static std::string print(Vec2 v);
+  static bool from_value(const Value& in, Vec2& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(Vec2 v);
 };
 
 template <>
 struct Codec<Vec3> {
   static constexpr const char* name = "vector3";
-  static bool from_json(const nlohmann::json& j, Vec3& v, LoadContext&, std::string& err) {
-    if (!j.is_array() || (j.size() != 2 && j.size() != 3)) return PR_CODEC_TYPE_ERROR("[x, y, z]");
-    for (auto& e : j)
-      if (!e.is_number()) return PR_CODEC_TYPE_ERROR("[x, y, z]");
-    v = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.0f};
-    return true;
-  }
-  static std::string print(Vec3 v) { return format_vec(v); }
-  static bool from_value(const Value& in, Vec3& v) {
-    if (auto* x = std::get_if<Vec3>(&in)) return v = *x, true;
-    if (auto* x = std::get_if<Vec2>(&in)) return v = Vec3(*x), true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    float f[3];
-    if (detail::parse_vec_text(s, f, 3)) return out = Vec3{f[0], f[1], f[2]}, true;
-    if (detail::parse_vec_text(s, f, 2)) return out = Vec3{f[0], f[1], 0}, true;
-    return false;
-  }
-  static Value to_value(Vec3 v) { return v; }
+  static bool from_json(const SceneValue& j, Vec3& v, LoadContext&, std::string& err);
+  static std::string print(Vec3 v);
+  static bool from_value(const Value& in, Vec3& v);
+  static bool parse(std::string_view s, Value& out, PathResolver, void*);
+  static Value to_value(Vec3 v);
 };
 
 template <>
 struct Codec<Color> {
   static constexpr const char* name = "color";
-  static bool from_json(const nlohmann::json& j, Color& v, LoadContext&, std::string& err);
-  static std::string print(Color v) { return format_color(v); }
-  static bool from_value(const Value&, Color&) { return false; }
-  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
-  static Value to_value(Color) { return {}; }
+  static bool from_json(const SceneValue& j, Color& v, LoadContext&, std::string& err);
+  static std::string print(Color v);
+  static bool from_value(const Value&, Color&);
+  static bool parse(std::string_view, Value&, PathResolver, void*);
+  static Value to_value(Color);
 };
 
 template <>
 struct Codec<Ref<SceneObject>> {
   static constexpr const char* name = "object";
-  static bool from_json(const nlohmann::json& j, Ref<SceneObject>& v, LoadContext& ctx,
-                        std::string& err) {
-    if (j.is_null()) return v = nullptr, true;
-    if (!j.is_string()) return PR_CODEC_TYPE_ERROR("an object path");
-    SceneObject* o = ctx.object(j.get<std::string>(), nullptr, err);
-    if (!err.empty()) return false;
-    v = o;
-    return true;
-  }
-  static std::string print(const Ref<SceneObject>& v) { return detail::path_of(v.get()); }
-  static bool from_value(const Value& in, Ref<SceneObject>& v) {
-    if (auto* r = std::get_if<Ref<SceneObject>>(&in)) return v = *r, true;
-    if (std::holds_alternative<std::monostate>(in)) return v = nullptr, true;
-    return false;
-  }
-  static bool parse(std::string_view s, Value& out, PathResolver resolve, void* ctx) {
-    if (s == "none") return out = Ref<SceneObject>{}, true;
-    SceneObject* o = resolve(ctx, s);
-    if (!o) return false;
-    out = Ref<SceneObject>(o);
-    return true;
-  }
-  static Value to_value(const Ref<SceneObject>& v) { return v; }
+  static bool from_json(const SceneValue& j, Ref<SceneObject>& v, LoadContext& ctx,
+                        std::string& err);
+  static std::string print(const Ref<SceneObject>& v);
+  static bool from_value(const Value& in, Ref<SceneObject>& v);
+  static bool parse(std::string_view s, Value& out, PathResolver resolve, void* ctx);
+  static Value to_value(const Ref<SceneObject>& v);
 };
 
 // A reference to a component: written in a scene as the path of its object;
@@ -280,10 +195,10 @@ template <class C>
 requires std::is_base_of_v<Component, C>
 struct Codec<Ref<C>> {
   static constexpr const char* name = "component";
-  static bool from_json(const nlohmann::json& j, Ref<C>& v, LoadContext& ctx, std::string& err) {
+  static bool from_json(const SceneValue& j, Ref<C>& v, LoadContext& ctx, std::string& err) {
     if (j.is_null()) return v = nullptr, true;
     if (!j.is_string()) return PR_CODEC_TYPE_ERROR("an object path");
-    SceneObject* o = ctx.object(j.get<std::string>(), class_info_of<C>(), err);
+    SceneObject* o = ctx.object(j.text(), class_info_of<C>(), err);
     if (!err.empty()) return false;
     v = o ? o->get<C>() : nullptr;
     return true;
@@ -293,76 +208,61 @@ struct Codec<Ref<C>> {
     return c ? detail::path_of(&c->object()) : "none";
   }
   static bool from_value(const Value& in, Ref<C>& v) {
-    if (auto* r = std::get_if<Ref<SceneObject>>(&in)) {
-      auto* o = r->get();
-      v = o ? o->get<C>() : nullptr;
-      return true;
-    }
-    return false;
+    bool is_object = false;
+    SceneObject* o = detail::value_object(in, is_object);
+    if (!is_object) return false;
+    v = o ? o->get<C>() : nullptr;
+    return true;
   }
   static bool parse(std::string_view s, Value& out, PathResolver resolve, void* ctx) {
     return Codec<Ref<SceneObject>>::parse(s, out, resolve, ctx);
   }
   static Value to_value(const Ref<C>& v) {
     auto* c = v.get();
-    return Ref<SceneObject>(c ? &c->object() : nullptr);
+    return detail::object_value(c ? &c->object() : nullptr);
   }
 };
 
+// Pictures, sounds and templates are resolved by the scene loader, which
+// owns the asset cache; the driver neither passes nor builds them.
+template <class R>
+struct AssetCodec {
+  static bool from_json(const SceneValue& j, R& v, LoadContext& ctx, std::string& err) {
+    return ctx.read_asset(j, v, err);
+  }
+  static bool from_value(const Value&, R&) { return false; }
+  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
+  static Value to_value(const R&) { return detail::no_value_for<R>(); }
+};
+
 template <>
-struct Codec<SpriteRef> {
+struct Codec<SpriteRef> : AssetCodec<SpriteRef> {
   static constexpr const char* name = "sprite";
-  static bool from_json(const nlohmann::json& j, SpriteRef& v, LoadContext& ctx, std::string& err) {
-    return ctx.read_asset(j, v, err);
-  }
   static std::string print(const SpriteRef& v);
-  static bool from_value(const Value&, SpriteRef&) { return false; }
-  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
-  static Value to_value(const SpriteRef&) { return {}; }
 };
 
 template <>
-struct Codec<TextureRef> {
+struct Codec<TextureRef> : AssetCodec<TextureRef> {
   static constexpr const char* name = "texture";
-  static bool from_json(const nlohmann::json& j, TextureRef& v, LoadContext& ctx,
-                        std::string& err) {
-    return ctx.read_asset(j, v, err);
-  }
   static std::string print(const TextureRef& v);
-  static bool from_value(const Value&, TextureRef&) { return false; }
-  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
-  static Value to_value(const TextureRef&) { return {}; }
 };
 
 template <>
-struct Codec<ClipRef> {
+struct Codec<ClipRef> : AssetCodec<ClipRef> {
   static constexpr const char* name = "audio clip";
-  static bool from_json(const nlohmann::json& j, ClipRef& v, LoadContext& ctx, std::string& err) {
-    return ctx.read_asset(j, v, err);
-  }
   static std::string print(const ClipRef& v);
-  static bool from_value(const Value&, ClipRef&) { return false; }
-  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
-  static Value to_value(const ClipRef&) { return {}; }
 };
 
 template <>
-struct Codec<TemplateRef> {
+struct Codec<TemplateRef> : AssetCodec<TemplateRef> {
   static constexpr const char* name = "template";
-  static bool from_json(const nlohmann::json& j, TemplateRef& v, LoadContext& ctx,
-                        std::string& err) {
-    return ctx.read_asset(j, v, err);
-  }
-  static std::string print(const TemplateRef& v) { return v ? format_string(v.path) : "none"; }
-  static bool from_value(const Value&, TemplateRef&) { return false; }
-  static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
-  static Value to_value(const TemplateRef&) { return {}; }
+  static std::string print(const TemplateRef& v);
 };
 
 template <class T>
 struct Codec<std::vector<T>> {
   static constexpr const char* name = "list";
-  static bool from_json(const nlohmann::json& j, std::vector<T>& v, LoadContext& ctx,
+  static bool from_json(const SceneValue& j, std::vector<T>& v, LoadContext& ctx,
                         std::string& err) {
     if (!j.is_array()) return PR_CODEC_TYPE_ERROR("a list");
     v.clear();
@@ -390,7 +290,7 @@ struct Codec<std::vector<T>> {
   }
   static bool from_value(const Value&, std::vector<T>&) { return false; }
   static bool parse(std::string_view, Value&, PathResolver, void*) { return false; }
-  static Value to_value(const std::vector<T>&) { return {}; }
+  static Value to_value(const std::vector<T>&) { return detail::no_value_for<T>(); }
 };
 
 // Enumerations: written as their name (or their number) in scene files,
@@ -399,10 +299,10 @@ template <class E>
 requires std::is_enum_v<E>
 struct Codec<E> {
   static constexpr const char* name = "enum";
-  static bool from_json(const nlohmann::json& j, E& v, LoadContext&, std::string& err) {
+  static bool from_json(const SceneValue& j, E& v, LoadContext&, std::string& err) {
     const auto& names = EnumNames<E>::names;
-    if (j.is_number_integer()) {
-      auto i = j.get<long long>();
+    if (j.is_integer()) {
+      auto i = j.integer();
       if (i < 0 || i >= static_cast<long long>(names.size()))
         return err = "enum value out of range", false;
       v = static_cast<E>(i);
@@ -410,7 +310,7 @@ struct Codec<E> {
     }
     if (j.is_string()) {
       for (size_t i = 0; i < names.size(); ++i)
-        if (j.get<std::string>() == names[i]) return v = static_cast<E>(i), true;
+        if (j.text() == names[i]) return v = static_cast<E>(i), true;
       std::string all;
       for (auto* n : names) all += std::string(all.empty() ? "" : ", ") + n;
       return err = "unknown value " + j.dump() + " (one of: " + all + ")", false;
@@ -423,8 +323,8 @@ struct Codec<E> {
     return i < names.size() ? names[i] : std::to_string(i);
   }
   static bool from_value(const Value& in, E& v) {
-    if (auto* i = std::get_if<int>(&in)) return v = static_cast<E>(*i), true;
-    if (auto* s = std::get_if<std::string>(&in)) {
+    if (auto* i = detail::value_int(in)) return v = static_cast<E>(*i), true;
+    if (auto* s = detail::value_text(in)) {
       const auto& names = EnumNames<E>::names;
       for (size_t k = 0; k < names.size(); ++k)
         if (*s == names[k]) return v = static_cast<E>(k), true;
@@ -432,12 +332,10 @@ struct Codec<E> {
     return false;
   }
   static bool parse(std::string_view s, Value& out, PathResolver, void*) {
-    int i;
-    if (detail::parse_int_text(s, i)) return out = i, true;
-    out = detail::unquote_text(s);
+    detail::parse_enum_word(s, out);
     return true;
   }
-  static Value to_value(E v) { return static_cast<int>(v); }
+  static Value to_value(E v) { return detail::int_value_for<E>(static_cast<int>(v)); }
 };
 
 #undef PR_CODEC_TYPE_ERROR

@@ -4,6 +4,7 @@
 #include "platform/core/engine.hpp"
 
 #include <cassert>
+#include <stdexcept>
 
 #include "platform/core/audio_backend.hpp"
 #include "platform/core/engine_internal.hpp"
@@ -21,7 +22,19 @@ Engine* g_current = nullptr;
 std::uint64_t RoutineClock::frame = 0;
 double RoutineClock::game_time = 0;
 
-Engine::Engine(EngineConfig config) : config_(std::move(config)) {
+namespace {
+void require(bool present, const char* part) {
+  if (!present)
+    throw std::invalid_argument(std::string("an engine needs its ") + part +
+                                " (EngineParts); none was given");
+}
+}  // namespace
+
+Engine::Engine(EngineConfig config, EngineParts parts) : config_(std::move(config)) {
+  // Checked before this becomes the current engine: a refused one leaves none behind.
+  require(parts.assets != nullptr, "asset cache");
+  require(parts.speaker != nullptr, "speaker");
+  require(static_cast<bool>(parts.services), "services");
   assert(!g_current && "one engine at a time");
   g_current = this;
   RoutineClock::frame = 0;
@@ -36,6 +49,20 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   canvas_order_.reserve(16);
   moved_.reserve(1024);
   collider_hits_.reserve(64);
+  assets_ = parts.assets.get();
+  parts_.push_back(std::move(parts.assets));
+  default_audio_ = audio_ = parts.speaker.get();
+  parts_.push_back(std::move(parts.speaker));
+  std::shared_ptr<Services> services;
+  try {
+    services = parts.services(*this);
+    require(services != nullptr, "services (the builder made none)");
+  } catch (...) {
+    g_current = nullptr;  // the destructor does not run for a constructor that throws
+    throw;
+  }
+  services_ = services.get();
+  parts_.push_back(std::move(services));
 }
 
 Engine::~Engine() {
@@ -75,12 +102,17 @@ Engine& Engine::current() {
 }
 Engine* Engine::current_or_null() { return g_current; }
 
-void Engine::set_audio(AudioBackend* backend) { audio_ = backend ? backend : default_audio_; }
+World& world() { return Engine::current(); }
 
-void Engine::set_default_audio(AudioBackend* backend) {
-  if (audio_ == default_audio_) audio_ = backend;
-  default_audio_ = backend;
+bool Engine::capture_screen(const std::string& png_path) {
+  if (!screen_capture_) {
+    log().write("screen capture: no renderer in this build, nothing written to " + png_path);
+    return false;
+  }
+  return screen_capture_(png_path);
 }
+
+void Engine::set_audio(AudioBackend* backend) { audio_ = backend ? backend : default_audio_; }
 
 // --- frame loop ---------------------------------------------------------------
 

@@ -25,6 +25,7 @@
 #include "platform/core/routine.hpp"
 #include "platform/core/script.hpp"
 #include "platform/core/timed_queue.hpp"
+#include "platform/core/world.hpp"
 
 namespace engine {
 
@@ -33,38 +34,6 @@ class Assets;
 class Services;
 class AudioBackend;
 
-struct Time {
-  double time = 0;            // game time, seconds (scaled)
-  float deltaTime = 0;        // scaled duration of this frame
-  float smoothDeltaTime = 0;  // smoothed scaled duration
-  float unscaledDeltaTime = 0;
-  double unscaledTime = 0;
-  float timeScale = 1;  // process-wide; outlives scenes
-  std::uint64_t frameCount = 0;
-};
-
-enum class Orientation {
-  Portrait,
-  PortraitUpsideDown,
-  LandscapeLeft,
-  LandscapeRight,
-  AutoRotation
-};
-
-struct Screen {
-  int width = 1280;
-  int height = 720;
-  Orientation orientation = Orientation::LandscapeLeft;
-  int sleepTimeout = -2;  // -1 never sleep, -2 the system setting
-  int targetFrameRate = 60;
-};
-
-// A pending or finished scene load, awaitable with wait_done().
-struct SceneLoad {
-  bool finished = false;
-  bool done() const { return finished; }
-};
-
 struct EngineConfig {
   std::filesystem::path assets_root;
   std::filesystem::path device_root;  // the device sandbox
@@ -72,9 +41,27 @@ struct EngineConfig {
   float fixed_frame_seconds = 1.0f / 60.0f;  // headless frame duration
 };
 
-class Engine {
+// The world of world.hpp, with what only the platform uses: the frame loop,
+// the parts handed in at start, and the hooks of the components and the
+// scene loader. Scripts see only World.
+// What an engine cannot run without, built above core and handed in whole:
+// an engine missing one is refused at construction (std::invalid_argument
+// naming the part), not at its first frame.
+struct EngineParts {
+  std::shared_ptr<Assets> assets;
+  // The speaker used while no other is set (set_audio(nullptr) returns to it).
+  std::shared_ptr<AudioBackend> speaker;
+  // Builds the services for the engine being made: they are handed its
+  // clock, screen and input, and set its audio mix (app::make_engine).
+  std::function<std::shared_ptr<Services>(World&)> services;
+};
+
+class Engine final : public World {
  public:
-  explicit Engine(EngineConfig config);
+  // The engine keeps its parts alive past the last scene's teardown (whose
+  // destroy calls may still use them), then frees the services, the speaker
+  // and the assets, in that order.
+  Engine(EngineConfig config, EngineParts parts);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -87,25 +74,14 @@ class Engine {
   // Runs one frame of `real_seconds` (the fixed step when negative).
   void step(float real_seconds = -1);
   void run_frames(int n);
-  const Time& time() const { return time_; }
+  const Time& time() const override { return time_; }
   // Process-wide; a negative or NaN scale is taken as 0 (the clock stops).
-  void set_time_scale(float s);
-  float time_scale() const { return time_.timeScale; }
+  void set_time_scale(float s) override;
+  float time_scale() const override { return time_.timeScale; }
 
-  Input& input() { return input_; }
-  Screen& screen() { return screen_; }
+  Input& input() override { return input_; }
+  Screen& screen() override { return screen_; }
   const EngineConfig& config() const { return config_; }
-
-  // --- parts built above core -------------------------------------------------
-  // Whoever makes the engine (app::make_engine) builds the asset cache, the
-  // device services and the default audio backend and hands them in. The
-  // engine keeps them alive past the last scene's teardown (whose destroy
-  // calls may still use them), then frees them in reverse order of adoption.
-  void adopt(std::shared_ptr<void> part) { parts_.push_back(std::move(part)); }
-  void set_assets(Assets* assets) { assets_ = assets; }
-  void set_services(Services* services) { services_ = services; }
-  // The backend used while no other is set (set_audio(nullptr) returns to it).
-  void set_default_audio(AudioBackend* backend);
 
   // The display the game is shown on: the phone's screen, the window's shape.
   // screen() is the game's area on it: the display itself, or, while the
@@ -119,16 +95,16 @@ class Engine {
   // A bundled sound by asset path, for scripts that choose their clip at run
   // time; nullptr (and no log line) when the file is not bundled, so the
   // caller can say why it is missing.
-  ClipRef find_clip(const std::string& asset_path);
+  ClipRef find_clip(const std::string& asset_path) override;
   // True when `slot` waits for no contents or its contents file is here, so
   // activating it builds them. Else false, and the file is asked for through
   // request_asset: in the browser a level's file arrives, with its pictures
   // and voice, after the start (docs/web.md), and the level shows once it is true.
-  bool contents_arrived(const SceneObject& slot);
+  bool contents_arrived(const SceneObject& slot) override;
   // Asks for an asset file that is not here yet, first of all the rest; asked
   // again each time it is still missing. Empty where every file ships with the program.
   std::function<void(const std::string&)> request_asset;
-  Services& services() { return *services_; }
+  Services& services() override { return *services_; }
 
   // --- scenes -----------------------------------------------------------------
   void set_build_list(std::shared_ptr<const SceneCatalog> list);
@@ -138,37 +114,37 @@ class Engine {
   // Requests a scene change at the end of this frame. Unknown names and
   // indices log a line and change nothing. The result becomes done once the
   // new scene's objects have woken.
-  std::shared_ptr<SceneLoad> load_scene(std::string_view name);
-  std::shared_ptr<SceneLoad> load_scene(int build_index);
-  const std::string& scene_name() const { return scene_name_; }
-  int scene_build_index() const { return scene_index_; }
+  std::shared_ptr<SceneLoad> load_scene(std::string_view name) override;
+  std::shared_ptr<SceneLoad> load_scene(int build_index) override;
+  const std::string& scene_name() const override { return scene_name_; }
+  int scene_build_index() const override { return scene_index_; }
   // Marks a root object (or the root of `o`) to survive scene changes.
-  void keep_across_scenes(SceneObject& o);
+  void keep_across_scenes(SceneObject& o) override;
 
   // --- objects ----------------------------------------------------------------
-  SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
+  SceneObject& create_object(std::string name, SceneObject* parent = nullptr) override;
   // Copies a template into the scene at `position`; its objects wake and
   // enable as for a scene load. Returns the copy's root.
   SceneObject* instantiate(const TemplateRef& tmpl, Vec3 position, float rotation = 0,
-                           SceneObject* parent = nullptr);
+                           SceneObject* parent = nullptr) override;
   // Destroys at the end of this frame, or after `delay` seconds of game time.
-  void destroy(SceneObject& o, float delay = 0);
+  void destroy(SceneObject& o, float delay = 0) override;
   // First object with that name that is active in the hierarchy.
-  SceneObject* find(std::string_view name) const;
+  SceneObject* find(std::string_view name) const override;
   // "/Root/Child/..." over the scene and the surviving objects; first match wins.
-  SceneObject* find_path(std::string_view path) const;
-  const std::vector<SceneObject*>& roots() const { return roots_; }
-  std::vector<SceneObject*> find_with_tag(std::string_view tag) const;
+  SceneObject* find_path(std::string_view path) const override;
+  const std::vector<SceneObject*>& roots() const override { return roots_; }
+  std::vector<SceneObject*> find_with_tag(std::string_view tag) const override;
 
   // --- queries ----------------------------------------------------------------
-  Camera* main_camera() const;
+  Camera* main_camera() const override;
   // The collider at a world point: the top one in draw order (equal keys:
   // the collider added first). Looks only near the point (ColliderGrid).
-  BoxCollider* collider_at(Vec2 world) const;
+  BoxCollider* collider_at(Vec2 world) const override;
   const std::vector<BoxCollider*>& colliders() const { return colliders_; }
   const std::vector<Canvas*>& canvases() const { return canvases_; }
   // The UI element handled last (the button whose click is running).
-  SceneObject* selected_ui() const { return selected_ui_.get(); }
+  SceneObject* selected_ui() const override { return selected_ui_.get(); }
   void set_selected_ui(SceneObject* o) { selected_ui_ = o; }
   // UI button under a screen point, top canvas first.
   UiButton* button_at(Vec2 screen) const;
@@ -202,11 +178,15 @@ class Engine {
   AudioBackend& audio() { return *audio_; }
   // The grown-up's volumes for music, voice and effects (audio_mix.hpp);
   // change them with set_audio_mix so that what plays follows.
-  AudioMix& audio_mix() { return audio_mix_; }
-  // Renders the current frame and writes it as PNG; false when no renderer
-  // is installed or the write failed (logged).
-  std::function<bool(const std::filesystem::path&)> capture_screen;
-  void quit() { quit_requested_ = true; }
+  AudioMix& audio_mix() override { return audio_mix_; }
+  void set_audio_mix(const AudioMix& mix) override { engine::set_audio_mix(*this, mix); }
+  // The renderer behind capture_screen(), installed by whoever can draw a
+  // frame without a window (the desktop module's software painter).
+  using ScreenCapture = std::function<bool(const std::filesystem::path&)>;
+  void set_screen_capture(ScreenCapture capture) { screen_capture_ = std::move(capture); }
+  bool can_capture_screen() const { return static_cast<bool>(screen_capture_); }
+  bool capture_screen(const std::string& png_path) override;
+  void quit() override { quit_requested_ = true; }
   bool quit_requested() const { return quit_requested_; }
 
   // --- internals used by components and the scene loader -----------------------
@@ -352,10 +332,8 @@ class Engine {
   Ref<SceneObject> selected_ui_;
   float smooth_dt_ = 0;
   bool quit_requested_ = false;
+  ScreenCapture screen_capture_;
   bool tearing_down_ = false;
 };
-
-// Shorthands for scripts.
-inline Engine& world() { return Engine::current(); }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 // the engine turns that into this frame's touches at the start of the frame,
 // so every query within a frame sees the same state.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/core/math.hpp"

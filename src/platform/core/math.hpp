@@ -1,7 +1,6 @@
 #pragma once
 // Small value types of the 2D engine. World units; screens in pixels with
 // the origin bottom-left.
-#include <cmath>
 
 namespace engine {
 
@@ -11,7 +10,7 @@ struct Vec2 {
   friend Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
   friend Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
   friend bool operator==(Vec2, Vec2) = default;
-  float length() const { return std::sqrt(x * x + y * y); }
+  float length() const;  // value.cpp: <cmath> stays out of scripts' include
 };
 
 struct Vec3 {

@@ -12,9 +12,7 @@
 //   ...and in the folder's register function:
 //   engine::register_class<GamePlayManager>("GamePlayManager");
 #include <functional>
-#include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,7 +30,7 @@ struct FieldInfo {
   std::string name;
   std::string type;
   // Reads the field from a scene value; false with `err` on a bad value.
-  std::function<bool(void* self, const nlohmann::json&, LoadContext&, std::string& err)> load;
+  std::function<bool(void* self, const SceneValue&, LoadContext&, std::string& err)> load;
   std::function<std::string(const void* self)> print;
 };
 
@@ -59,8 +57,7 @@ struct MethodInfo {
                      void* resolver_ctx, std::string& err)>
       parse_args;
   // Reads a bound call's argument from a scene file.
-  std::function<bool(const nlohmann::json&, std::vector<Value>& out, LoadContext&,
-                     std::string& err)>
+  std::function<bool(const SceneValue&, std::vector<Value>& out, LoadContext&, std::string& err)>
       load_args;
 };
 
@@ -87,6 +84,8 @@ struct ClassInfo {
 
 class Registry {
  public:
+  Registry();
+  ~Registry();
   static Registry& instance();
   ClassInfo& add(ClassInfo info);
   const ClassInfo* find(std::string_view name) const;
@@ -97,8 +96,8 @@ class Registry {
 
  private:
   std::vector<std::unique_ptr<ClassInfo>> classes_;
-  std::map<std::string, ClassInfo*, std::less<>> by_name_;
-  std::map<std::type_index, ClassInfo*> by_type_;
+  struct Index;  // by name and by type (registry.cpp): no <map> in scripts' include
+  std::unique_ptr<Index> index_;
 };
 
 namespace detail {
@@ -116,6 +115,20 @@ std::tuple<Bare<A>...> convert_args([[maybe_unused]] std::span<const Value> args
   return out;
 }
 
+// The builders' non-template work, in registry.cpp: what a template's body
+// does without its parameters is compiled in every file that includes this
+// header (every script), so it is kept out of it.
+bool words_count_fits(std::size_t want, std::size_t got, std::string& err);
+// `out` becomes `n` empty values; the place of argument i.
+void reset_args(std::vector<Value>& out, std::size_t n);
+Value& arg_at(std::vector<Value>& out, std::size_t i);
+void add_arg(std::vector<Value>& out, Value v);
+std::string bad_word(std::size_t i, const std::string& word, const char* type);
+void add_field(ClassInfo& c, FieldInfo f);
+void add_static(ClassInfo& c, StaticInfo s);
+void add_method(ClassInfo& c, MethodInfo m);
+MethodInfo named_method(std::string name, std::vector<std::string> params);
+
 template <class R>
 std::string print_result(R&& r) {
   return Codec<Bare<R>>::print(r);
@@ -123,26 +136,19 @@ std::string print_result(R&& r) {
 
 template <class... A>
 MethodInfo make_method_common(std::string name) {
-  MethodInfo m;
-  m.name = std::move(name);
-  m.params = {Codec<Bare<A>>::name...};
+  MethodInfo m = named_method(std::move(name), {Codec<Bare<A>>::name...});
   m.parse_args = [](std::span<const std::string> words, std::vector<Value>& out,
                     [[maybe_unused]] PathResolver resolve, [[maybe_unused]] void* rctx,
                     std::string& err) {
     constexpr size_t n = sizeof...(A);
-    if (words.size() != n) {
-      err = "takes " + std::to_string(n) + " argument(s), got " + std::to_string(words.size());
-      return false;
-    }
-    out.clear();
-    out.resize(n);
+    if (!words_count_fits(n, words.size(), err)) return false;
+    reset_args(out, n);
     [[maybe_unused]] size_t i = 0;
     bool ok = true;
     (([&] {
        if (!ok) return;
-       if (!Codec<Bare<A>>::parse(words[i], out[i], resolve, rctx)) {
-         err = "argument " + std::to_string(i + 1) + " '" + words[i] + "' is not a " +
-               Codec<Bare<A>>::name;
+       if (!Codec<Bare<A>>::parse(words[i], arg_at(out, i), resolve, rctx)) {
+         err = bad_word(i, words[i], Codec<Bare<A>>::name);
          ok = false;
        }
        ++i;
@@ -150,10 +156,10 @@ MethodInfo make_method_common(std::string name) {
      ...);
     return ok;
   };
-  m.load_args = [](const nlohmann::json& j, std::vector<Value>& out, LoadContext& ctx,
+  m.load_args = [](const SceneValue& j, std::vector<Value>& out, LoadContext& ctx,
                    std::string& err) {
     constexpr size_t n = sizeof...(A);
-    out.clear();
+    reset_args(out, 0);
     if constexpr (n == 0) {
       if (!j.is_null()) return err = "this method takes no argument", false;
       return true;
@@ -162,7 +168,7 @@ MethodInfo make_method_common(std::string name) {
       using P = Bare<std::tuple_element_t<0, std::tuple<A...>>>;
       P v{};
       if (!Codec<P>::from_json(j, v, ctx, err)) return false;
-      out.push_back(Codec<P>::to_value(v));
+      add_arg(out, Codec<P>::to_value(v));
       return true;
     } else {
       return err = "bound calls take at most one argument", false;
@@ -184,7 +190,7 @@ class ClassBuilder {
     FieldInfo f;
     f.name = name;
     f.type = Codec<M>::name;
-    f.load = [member](void* self, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
+    f.load = [member](void* self, const SceneValue& j, LoadContext& ctx, std::string& err) {
       M tmp{};
       if (!Codec<M>::from_json(j, tmp, ctx, err)) return false;
       if (!ctx.validating()) static_cast<T*>(self)->*member = std::move(tmp);
@@ -193,7 +199,7 @@ class ClassBuilder {
     f.print = [member](const void* self) {
       return Codec<M>::print(static_cast<const T*>(self)->*member);
     };
-    info_.fields.push_back(std::move(f));
+    detail::add_field(info_, std::move(f));
     return *this;
   }
 
@@ -204,7 +210,7 @@ class ClassBuilder {
     FieldInfo f;
     f.name = name;
     f.type = Codec<V>::name;
-    f.load = [set](void* self, const nlohmann::json& j, LoadContext& ctx, std::string& err) {
+    f.load = [set](void* self, const SceneValue& j, LoadContext& ctx, std::string& err) {
       if constexpr (std::is_null_pointer_v<S>) {
         (void)self, (void)j, (void)ctx, (void)set;
         return err = "read-only field", false;
@@ -218,7 +224,7 @@ class ClassBuilder {
     f.print = [get](const void* self) {
       return Codec<V>::print((static_cast<const T*>(self)->*get)());
     };
-    info_.fields.push_back(std::move(f));
+    detail::add_field(info_, std::move(f));
     return *this;
   }
 
@@ -229,7 +235,7 @@ class ClassBuilder {
     s.type = Codec<S>::name;
     s.print = [ptr] { return Codec<S>::print(*ptr); };
     s.reset = [ptr, initial = *ptr] { *ptr = initial; };
-    info_.statics.push_back(std::move(s));
+    detail::add_static(info_, std::move(s));
     return *this;
   }
 
@@ -258,7 +264,7 @@ class ClassBuilder {
         return detail::print_result(std::apply([&](auto&&... a) { return fn(obj, a...); }, tup));
       }
     };
-    info_.methods.push_back(std::move(m));
+    detail::add_method(info_, std::move(m));
     return *this;
   }
 
@@ -277,7 +283,7 @@ class ClassBuilder {
         return detail::print_result(std::apply([&](auto&&... a) { return fn(a...); }, tup));
       }
     };
-    info_.methods.push_back(std::move(m));
+    detail::add_method(info_, std::move(m));
     return *this;
   }
 

@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.hpp"
 #include "platform/core/registry.hpp"
+#include "platform/core/scene_value_json.hpp"
 #include "platform/core/ui_components.hpp"
 
 namespace engine {
@@ -18,13 +19,15 @@ struct EnumNames<AnimTrack::Property> {
 template <>
 struct Codec<AnimTrack> {
   static constexpr const char* name = "track";
-  static bool from_json(const nlohmann::json& j, AnimTrack& v, LoadContext& ctx, std::string& err) {
+  static bool from_json(const SceneValue& value, AnimTrack& v, LoadContext& ctx, std::string& err) {
+    const nlohmann::json& j = json_of(value);
     if (!j.is_object() || !j.contains("property") || !j.contains("keys") || !j["keys"].is_array())
       return err = "a track is {\"property\": name, \"keys\": [[t, x, y, z], …]}", false;
     for (auto& [k, val] : j.items())
       if (k != "property" && k != "keys")
         return err = "unknown key \"" + k + "\" in a track", false;
-    if (!Codec<AnimTrack::Property>::from_json(j["property"], v.property, ctx, err)) return false;
+    if (!Codec<AnimTrack::Property>::from_json(scene_value(j["property"]), v.property, ctx, err))
+      return false;
     for (auto& k : j["keys"]) {
       if (!k.is_array() || k.size() < 2 || k.size() > 4)
         return err = "a key is [time, x] .. [time, x, y, z]", false;
@@ -48,7 +51,8 @@ struct Codec<AnimTrack> {
 template <>
 struct Codec<AnimState> {
   static constexpr const char* name = "state";
-  static bool from_json(const nlohmann::json& j, AnimState& v, LoadContext& ctx, std::string& err) {
+  static bool from_json(const SceneValue& value, AnimState& v, LoadContext& ctx, std::string& err) {
+    const nlohmann::json& j = json_of(value);
     if (!j.is_object() || !j.contains("name") || !j["name"].is_string())
       return err = "a state is {\"name\": text, \"length\": s, \"loop\": bool, \"tracks\": […]}",
              false;
@@ -57,11 +61,13 @@ struct Codec<AnimState> {
         return err = "unknown key \"" + k + "\" in state \"" + j["name"].get<std::string>() + "\"",
                false;
     v.name = j["name"].get<std::string>();
-    if (j.contains("length") && !Codec<float>::from_json(j["length"], v.length, ctx, err))
+    if (j.contains("length") &&
+        !Codec<float>::from_json(scene_value(j["length"]), v.length, ctx, err))
       return false;
-    if (j.contains("loop") && !Codec<bool>::from_json(j["loop"], v.loop, ctx, err)) return false;
+    if (j.contains("loop") && !Codec<bool>::from_json(scene_value(j["loop"]), v.loop, ctx, err))
+      return false;
     if (j.contains("tracks") &&
-        !Codec<std::vector<AnimTrack>>::from_json(j["tracks"], v.tracks, ctx, err))
+        !Codec<std::vector<AnimTrack>>::from_json(scene_value(j["tracks"]), v.tracks, ctx, err))
       return false;
     if (v.length <= 0)
       for (auto& t : v.tracks)

@@ -5,14 +5,19 @@
 
 #include "platform/core/engine.hpp"
 #include "platform/core/registry.hpp"
+#include "platform/core/scene_value_json.hpp"
 
 namespace engine {
+
+UiButton::UiButton() = default;
+UiButton::~UiButton() = default;
 
 // Scene form: {"target": "/Path", "call": "Class.method", "arg": value}.
 template <>
 struct Codec<BoundCall> {
   static constexpr const char* name = "bound call";
-  static bool from_json(const nlohmann::json& j, BoundCall& v, LoadContext& ctx, std::string& err) {
+  static bool from_json(const SceneValue& value, BoundCall& v, LoadContext& ctx, std::string& err) {
+    const nlohmann::json& j = json_of(value);
     if (!j.is_object() || !j.contains("target") || !j.contains("call") ||
         !j["target"].is_string() || !j["call"].is_string())
       return err = "a bound call is {\"target\": path, \"call\": \"Class.method\", \"arg\": …}",
@@ -32,7 +37,7 @@ struct Codec<BoundCall> {
         ctx.object(j["target"].get<std::string>(), m->is_static ? nullptr : cls, err);
     if (!err.empty()) return false;
     std::vector<Value> args;
-    if (!m->load_args(j.contains("arg") ? j["arg"] : nlohmann::json(), args, ctx, err)) {
+    if (!m->load_args(value.member("arg"), args, ctx, err)) {
       err = call + ": " + err;
       return false;
     }

@@ -59,6 +59,8 @@ struct BoundCall {
 
 class UiButton : public Component {
  public:
+  UiButton();
+  ~UiButton() override;  // out of line: the bound calls' values stay out of scripts' includes
   bool interactable = true;
   std::vector<BoundCall> onClick;
   // The smallest tap area, canvas units: a press hits the button within its

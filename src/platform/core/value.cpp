@@ -1,11 +1,14 @@
 #include "platform/core/value.hpp"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/float_chars.hpp"
 #include "platform/core/object.hpp"
 
 namespace engine {
+
+float Vec2::length() const { return std::sqrt(x * x + y * y); }
 
 std::string format_float(float f) {
   if (f == 0) f = 0;  // -0 prints as 0: it compares equal and reads as noise

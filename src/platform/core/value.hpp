@@ -1,7 +1,6 @@
 #pragma once
 // Values that cross the boundary between data (scene files, the headless
 // driver) and code: arguments of bound calls and driver calls.
-#include <charconv>
 #include <string>
 #include <variant>
 

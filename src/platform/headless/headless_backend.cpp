@@ -18,12 +18,4 @@ bool HeadlessBackend::frame() {
 
 AudioBackend& HeadlessBackend::speaker() { return engine_.audio(); }
 
-bool HeadlessBackend::capture(const std::filesystem::path& png) {
-  if (!engine_.capture_screen) {
-    log().write("screenshot: this build has no renderer");
-    return false;
-  }
-  return engine_.capture_screen(png);
-}
-
 }  // namespace engine

@@ -22,7 +22,6 @@ class HeadlessBackend : public Backend {
   // driver's script, not a window, ends the run).
   bool frame() override;
   AudioBackend& speaker() override;
-  bool capture(const std::filesystem::path& png) override;
   Engine& engine() { return engine_; }
 
  private:

@@ -147,13 +147,14 @@ void log_lines(Driver& d, const Words& w) {
 
 void screenshot(Driver& d, const Words& w) {
   need(w, 1, "screenshot FILE");
-  if (!d.engine().capture_screen) throw DriverError("this build has no renderer for screenshots");
+  if (!d.engine().can_capture_screen())
+    throw DriverError("this build has no renderer for screenshots");
   const std::filesystem::path file = detail::unquote_text(w[0]);
   // An earlier run killed while writing this file left its temporary copy.
   if (const int n = storage::remove_leftover_temporaries(file); n > 0)
     log().write("screenshot: removed " + std::to_string(n) + " unfinished cop" +
                 (n == 1 ? "y" : "ies") + " of " + file.string() + " left by an interrupted write");
-  const bool ok = d.backend().capture(file);
+  const bool ok = d.engine().capture_screen(file);
   d.reply(ok ? "ok" : "failed");
 }
 

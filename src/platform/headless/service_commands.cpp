@@ -8,6 +8,15 @@
 #include "platform/headless/driver.hpp"
 #include "platform/headless/driver_words.hpp"
 #include "platform/services/services.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/services/device.hpp"
+#include "platform/services/gallery.hpp"
+#include "platform/services/leaderboard.hpp"
+#include "platform/services/sandbox.hpp"
+#include "platform/services/gate.hpp"
+#include "platform/services/java.hpp"
+#include "platform/services/notices.hpp"
+#include "platform/services/urls.hpp"
 
 namespace engine {
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <system_error>
@@ -571,10 +572,10 @@ struct PrefStore::Impl {
   }
 };
 
-PrefStore::PrefStore(std::filesystem::path db_path) : PrefStore(std::move(db_path), Options{}) {}
+PrefStore::PrefStore(const std::string& db_path) : PrefStore(db_path, Options{}) {}
 
-PrefStore::PrefStore(std::filesystem::path db_path, Options options)
-    : impl_(std::make_unique<Impl>(std::move(db_path), std::move(options))) {
+PrefStore::PrefStore(const std::string& db_path, Options options)
+    : impl_(std::make_unique<Impl>(std::filesystem::path(db_path), std::move(options))) {
   impl_->open();
 }
 
@@ -687,6 +688,6 @@ bool PrefStore::persistent() const { return impl_->db != nullptr; }
 
 bool PrefStore::all_written() const { return impl_->db != nullptr && impl_->pending.empty(); }
 
-const std::filesystem::path& PrefStore::path() const { return impl_->path; }
+std::string PrefStore::path() const { return impl_->path.string(); }
 
 }  // namespace engine

@@ -10,7 +10,6 @@
 // Main thread only: nothing here is locked.
 //
 // This header is included by game scripts and must not pull in SQLite.
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +35,10 @@ class PrefStore {
   // "<db_path>.corrupt-<UTC time>" (with its -wal/-shm files), one log line
   // says where, and a fresh store starts. If even a fresh file cannot be
   // made, the store keeps values in memory only and says so in the log.
-  explicit PrefStore(std::filesystem::path db_path);
-  PrefStore(std::filesystem::path db_path, Options options);
+  // (The path is text so that scripts, which include this header, need no
+  // <filesystem>; a std::filesystem::path converts.)
+  explicit PrefStore(const std::string& db_path);
+  PrefStore(const std::string& db_path, Options options);
   ~PrefStore();
 
   PrefStore(const PrefStore&) = delete;
@@ -87,7 +88,7 @@ class PrefStore {
   // persistent and no failed write waits for save() to try it again.
   bool all_written() const;
 
-  const std::filesystem::path& path() const;
+  std::string path() const;
 
  private:
   struct Impl;

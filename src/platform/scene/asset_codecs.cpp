@@ -1,5 +1,6 @@
 #include "platform/scene/asset_codecs.hpp"
 
+#include "platform/core/scene_value_json.hpp"
 #include "platform/scene/assets.hpp"
 #include "platform/scene/scene_file.hpp"
 
@@ -41,7 +42,8 @@ bool read_sprite_options(const nlohmann::json& j, std::string& path, SpriteOptio
 }
 }  // namespace
 
-bool AssetLoadContext::read_asset(const nlohmann::json& j, SpriteRef& v, std::string& err) {
+bool AssetLoadContext::read_asset(const SceneValue& value, SpriteRef& v, std::string& err) {
+  const nlohmann::json& j = json_of(value);
   if (j.is_null()) return v = nullptr, true;
   std::string path;
   SpriteOptions o;
@@ -50,21 +52,24 @@ bool AssetLoadContext::read_asset(const nlohmann::json& j, SpriteRef& v, std::st
   return true;
 }
 
-bool AssetLoadContext::read_asset(const nlohmann::json& j, TextureRef& v, std::string& err) {
+bool AssetLoadContext::read_asset(const SceneValue& value, TextureRef& v, std::string& err) {
+  const nlohmann::json& j = json_of(value);
   if (j.is_null()) return v = nullptr, true;
   if (!j.is_string()) return err = "expected a picture path", false;
   v = assets_.texture(j.get<std::string>());
   return true;
 }
 
-bool AssetLoadContext::read_asset(const nlohmann::json& j, ClipRef& v, std::string& err) {
+bool AssetLoadContext::read_asset(const SceneValue& value, ClipRef& v, std::string& err) {
+  const nlohmann::json& j = json_of(value);
   if (j.is_null()) return v = nullptr, true;
   if (!j.is_string()) return err = "expected a sound path", false;
   v = assets_.clip(j.get<std::string>());
   return true;
 }
 
-bool AssetLoadContext::read_asset(const nlohmann::json& j, TemplateRef& v, std::string& err) {
+bool AssetLoadContext::read_asset(const SceneValue& value, TemplateRef& v, std::string& err) {
+  const nlohmann::json& j = json_of(value);
   if (j.is_null()) return v = {}, true;
   if (!j.is_string()) return err = "expected a template path", false;
   try {

@@ -11,10 +11,10 @@ class Assets;
 class AssetLoadContext : public LoadContext {
  public:
   explicit AssetLoadContext(Assets& assets) : assets_(assets) {}
-  bool read_asset(const nlohmann::json& j, SpriteRef& v, std::string& err) override;
-  bool read_asset(const nlohmann::json& j, TextureRef& v, std::string& err) override;
-  bool read_asset(const nlohmann::json& j, ClipRef& v, std::string& err) override;
-  bool read_asset(const nlohmann::json& j, TemplateRef& v, std::string& err) override;
+  bool read_asset(const SceneValue& j, SpriteRef& v, std::string& err) override;
+  bool read_asset(const SceneValue& j, TextureRef& v, std::string& err) override;
+  bool read_asset(const SceneValue& j, ClipRef& v, std::string& err) override;
+  bool read_asset(const SceneValue& j, TemplateRef& v, std::string& err) override;
 
  protected:
   Assets& assets_;

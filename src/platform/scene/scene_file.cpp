@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/core/registry.hpp"
+#include "platform/core/scene_value_json.hpp"
 #include "platform/scene/asset_codecs.hpp"
 #include "platform/scene/assets.hpp"
 #include "platform/scene/json_reader.hpp"
@@ -75,7 +76,7 @@ bool numbers_in_range(const Json& value) {
 bool load_field(const FieldInfo& f, void* self, const Json& value, LoadContext& ctx,
                 std::string& err) {
   try {
-    return f.load(self, value, ctx, err);
+    return f.load(self, scene_value(value), ctx, err);
   } catch (const SceneError&) {
     throw;
   } catch (const std::exception& e) {

@@ -11,6 +11,12 @@
 #include "platform/sdl/desktop_impl.hpp"
 #include "platform/sdl/window_manager.hpp"
 #include "platform/services/services.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/services/device.hpp"
+#include "platform/services/gate.hpp"
+#include "platform/services/java.hpp"
+#include "platform/services/notices.hpp"
+#include "platform/services/urls.hpp"
 
 namespace engine {
 

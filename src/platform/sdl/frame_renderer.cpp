@@ -22,6 +22,12 @@
 #include "platform/sdl/notice_overlay.hpp"
 #include "platform/sdl/render_caches.hpp"
 #include "platform/services/services.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/services/device.hpp"
+#include "platform/services/gate.hpp"
+#include "platform/services/java.hpp"
+#include "platform/services/notices.hpp"
+#include "platform/services/urls.hpp"
 
 namespace engine {
 

@@ -6,7 +6,13 @@
 #include "platform/sdl/desktop.hpp"
 #include "platform/sdl/message_window.hpp"
 #include "platform/sdl/software_frame.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/services/device.hpp"
+#include "platform/services/gate.hpp"
+#include "platform/services/java.hpp"
+#include "platform/services/notices.hpp"
 #include "platform/services/services.hpp"
+#include "platform/services/urls.hpp"
 
 namespace engine {
 
@@ -16,10 +22,7 @@ class DesktopBackend : public Backend {
  public:
   DesktopBackend(Engine& e, std::unique_ptr<Desktop> desktop,
                  std::function<void(int, int, bool)> on_close)
-      : engine_(e),
-        desktop_(std::move(desktop)),
-        capture_(make_capture(e)),
-        on_close_(std::move(on_close)) {}
+      : engine_(e), desktop_(std::move(desktop)), on_close_(std::move(on_close)) {}
   const char* name() const override { return "desktop"; }
   bool frame() override { return desktop_->frame(); }
   int run() override {
@@ -31,19 +34,19 @@ class DesktopBackend : public Backend {
     return status;
   }
   AudioBackend& speaker() override { return engine_.audio(); }
-  bool capture(const std::filesystem::path& png) override { return capture_(png); }
-
-  static std::function<bool(const std::filesystem::path&)> make_capture(Engine& e) {
-    auto frame = std::make_shared<SoftwareFrame>();
-    return [frame, &e](const std::filesystem::path& file) { return frame->write_png(e, file); };
-  }
 
  private:
   Engine& engine_;
   std::unique_ptr<Desktop> desktop_;
-  std::function<bool(const std::filesystem::path&)> capture_;
   std::function<void(int, int, bool)> on_close_;
 };
+
+// The engine's screen capture (Engine::set_screen_capture): renders the
+// current frame in software, with or without a window.
+Engine::ScreenCapture make_capture(Engine& e) {
+  auto frame = std::make_shared<SoftwareFrame>();
+  return [frame, &e](const std::filesystem::path& file) { return frame->write_png(e, file); };
+}
 
 std::unique_ptr<Backend> open_desktop(Engine& e, const WindowRequest& request, std::string& error) {
   DesktopOptions opts;
@@ -62,8 +65,8 @@ std::unique_ptr<Backend> open_desktop(Engine& e, const WindowRequest& request, s
   return std::make_unique<DesktopBackend>(e, std::move(desktop), request.on_close);
 }
 
-const BackendModule kDesktopModule{BackendModule::kAbi, "desktop", open_desktop,
-                                   DesktopBackend::make_capture, show_message_window};
+const BackendModule kDesktopModule{BackendModule::kAbi, "desktop", open_desktop, make_capture,
+                                   show_message_window};
 
 }  // namespace
 

@@ -83,9 +83,8 @@ const RenderStats& SoftwareFrame::stats() const { return impl_->frame.stats(); }
 
 void install_screen_capture(Engine& e) {
   auto frame = std::make_shared<SoftwareFrame>();
-  e.capture_screen = [frame, &e](const std::filesystem::path& file) {
-    return frame->write_png(e, file);
-  };
+  e.set_screen_capture(
+      [frame, &e](const std::filesystem::path& file) { return frame->write_png(e, file); });
 }
 
 }  // namespace engine

@@ -3,20 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
 #include "platform/services/event_queue.hpp"
 
 namespace engine {
 
 namespace {
-
-// The unscaled clock of the running frame: loads started by a script in
-// frame N count their delay from frame N's time.
-double clock_now(double fallback) {
-  Engine* e = Engine::current_or_null();
-  return e ? e->time().unscaledTime : fallback;
-}
 
 std::string unit_label(const AdUnit& u) {
   return std::string(to_string(u.kind())) + (u.unit_id().empty() ? "" : " " + u.unit_id());
@@ -130,8 +123,8 @@ void RewardedVideo::show() {
 
 // --- the network --------------------------------------------------------------------
 
-AdNetwork::AdNetwork(Device& device, EventQueue& events)
-    : device_(device), events_(events), video_(new RewardedVideo(this)) {
+AdNetwork::AdNetwork(Device& device, EventQueue& events, const Time& clock)
+    : device_(device), events_(events), clock_(clock), video_(new RewardedVideo(this)) {
   all_units_.push_back(video_);
   requests_.reserve(64);
 }
@@ -183,7 +176,8 @@ void AdNetwork::forget_destroyed() {
 }
 
 void AdNetwork::begin_load(AdUnit& unit, const AdRequest& request) {
-  const double now = clock_now(now_);
+  // Loads started by a script in frame N count their delay from frame N's time.
+  const double now = clock_.unscaledTime;
   requests_.push_back({unit.kind(), unit.unit_id(), request, now});
   log().write("ads: load " + unit_label(unit) + " (" + request.describe() + ")");
   unit.state_ = AdLoadState::Loading;
@@ -219,7 +213,7 @@ void AdNetwork::show_full(AdUnit& unit) {
   }
   if (unit.kind() == AdKind::Interstitial) {
     ++interstitial_asks_;
-    if (const std::string why = capped(clock_now(now_)); !why.empty()) {
+    if (const std::string why = capped(clock_.unscaledTime); !why.empty()) {
       log().write("ads: " + unit_label(unit) + " not ready: frequency cap (" + why + ")");
       return;
     }
@@ -227,7 +221,7 @@ void AdNetwork::show_full(AdUnit& unit) {
   }
   unit.state_ = AdLoadState::None;  // a shown ad is used up; the game loads the next
   showing_ = unit.shared_from_this();
-  show_started_ = clock_now(now_);
+  show_started_ = clock_.unscaledTime;
   overlay_.full = unit.kind() == AdKind::Rewarded ? AdOverlay::Full::RewardedVideo
                                                   : AdOverlay::Full::Interstitial;
   overlay_.unit_id = unit.unit_id();
@@ -261,7 +255,7 @@ void AdNetwork::end_full(bool watched) {
   post(unit, [](AdUnit& u) {
     if (u.OnAdClosed) u.OnAdClosed();
   });
-  if (unit.kind() == AdKind::Interstitial) last_interstitial_closed_ = clock_now(now_);
+  if (unit.kind() == AdKind::Interstitial) last_interstitial_closed_ = clock_.unscaledTime;
   showing_.reset();
   overlay_.full = AdOverlay::Full::None;
   overlay_.unit_id.clear();

@@ -179,7 +179,8 @@ struct InterstitialCap {
 
 class AdNetwork {
  public:
-  AdNetwork(Device& device, EventQueue& events);
+  // `clock` is the engine's: loads and the frequency cap count unscaled time.
+  AdNetwork(Device& device, EventQueue& events, const Time& clock);
   ~AdNetwork();
   AdNetwork(const AdNetwork&) = delete;
   AdNetwork& operator=(const AdNetwork&) = delete;
@@ -248,6 +249,7 @@ class AdNetwork {
 
   Device& device_;
   EventQueue& events_;
+  const Time& clock_;
   bool initialized_ = false;
   std::shared_ptr<RewardedVideo> video_;
   std::vector<std::weak_ptr<BannerView>> banners_;

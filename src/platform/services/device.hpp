@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.hpp"
+#include "platform/core/world.hpp"
 
 namespace engine {
 

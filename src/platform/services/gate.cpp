@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
 
 namespace engine {
 
@@ -45,8 +45,8 @@ GrownUpsGate::Question GrownUpsGate::make_question(std::mt19937& rng) {
   return {Kind::Multiplication, "What is " + in_words(a) + " times " + in_words(b) + "?", a * b};
 }
 
-GrownUpsGate::GrownUpsGate(std::uint64_t seed)
-    : rng_(static_cast<std::mt19937::result_type>(seed)) {}
+GrownUpsGate::GrownUpsGate(const Screen& screen, std::uint64_t seed)
+    : rng_(static_cast<std::mt19937::result_type>(seed)), screen_(screen) {}
 
 void GrownUpsGate::ask(std::string what, std::function<void()> pass) {
   if (!enabled_) {
@@ -114,8 +114,7 @@ void GrownUpsGate::close(const char* how) {
 
 bool GrownUpsGate::take_press(Vec2 p) {
   if (!showing_) return false;
-  Engine* e = Engine::current_or_null();
-  return e ? press_at(p, e->screen().width, e->screen().height) : true;
+  return press_at(p, screen_.width, screen_.height);
 }
 
 bool GrownUpsGate::press_at(Vec2 p, int screen_w, int screen_h) {

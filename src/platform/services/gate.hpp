@@ -25,13 +25,16 @@
 
 namespace engine {
 
+struct Screen;
+
 class GrownUpsGate : public PressGuard {
  public:
   enum class Kind { NumberInWords, Multiplication };
   static constexpr int kMaxWrong = 3;   // the third wrong answer closes the gate
   static constexpr int kMaxDigits = 3;  // every answer has at most two digits
 
-  explicit GrownUpsGate(std::uint64_t seed = std::random_device{}());
+  // Presses are placed on `screen`, the engine's.
+  explicit GrownUpsGate(const Screen& screen, std::uint64_t seed = std::random_device{}());
 
   // Off (a deployment not meant for children): ask() runs `pass` at once.
   void set_enabled(bool on) { enabled_ = on; }
@@ -85,6 +88,7 @@ class GrownUpsGate : public PressGuard {
   std::string what_;
   std::function<void()> pass_;
   std::mt19937 rng_;
+  const Screen& screen_;
 };
 
 // Where the gate's parts sit on a screen of that size (pixels, origin

@@ -1,6 +1,6 @@
 #include "platform/services/java.hpp"
 
-#include "platform/core/engine.hpp"
+#include "platform/core/world.hpp"
 #include "platform/services/services.hpp"
 
 namespace engine {
@@ -111,9 +111,9 @@ JavaValue JavaObject::get_static(const std::string& field) const {
 
 namespace {
 JavaBridge& current_bridge() {
-  Engine* e = Engine::current_or_null();
-  if (!e) fail("java.lang.IllegalStateException: no engine is running");
-  return e->services().java();
+  JavaBridge* bridge = JavaBridge::for_scripts();
+  if (!bridge) fail("java.lang.IllegalStateException: no engine is running");
+  return *bridge;
 }
 }  // namespace
 
@@ -171,6 +171,12 @@ JavaObject java_new(const std::string& class_name, const JavaArgs& args) {
 // --- JavaBridge ---------------------------------------------------------------------
 
 JavaBridge::JavaBridge() : core_(std::make_shared<JavaBridgeCore>()) {}
+
+namespace {
+JavaBridge* g_scripts_bridge = nullptr;
+}  // namespace
+JavaBridge* JavaBridge::for_scripts() { return g_scripts_bridge; }
+void JavaBridge::set_for_scripts(JavaBridge* bridge) { g_scripts_bridge = bridge; }
 
 JavaBridge::~JavaBridge() {
   // Static fields may hold objects of the bridge's classes: break the cycle.

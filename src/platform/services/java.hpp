@@ -116,7 +116,7 @@ inline JavaValue JavaObject::call_static(const std::string& method) const {
 // A class looked up by name; throws JavaException when there is none.
 class JavaClass {
  public:
-  explicit JavaClass(const std::string& name);  // in the current engine's bridge
+  explicit JavaClass(const std::string& name);  // in the bridge for scripts (below)
   JavaClass(JavaBridge& bridge, const std::string& name);
 
   const std::string& name() const;
@@ -168,6 +168,11 @@ class JavaBridge {
   // An object of a defined class without running its constructor, with the
   // given state (for objects the platform hands out, like the activity).
   JavaObject make_object(const std::string& class_name, std::any state = {});
+
+  // The bridge that JavaClass(name) reaches, as a script calls it: the
+  // running services' (Services sets and clears it); nullptr when none runs.
+  static JavaBridge* for_scripts();
+  static void set_for_scripts(JavaBridge* bridge);
 
  private:
   friend class JavaClass;

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/world.hpp"
 #include "platform/services/event_queue.hpp"
 #include "platform/storage/data_file.hpp"
 
@@ -13,11 +13,6 @@ namespace engine {
 using nlohmann::json;
 
 namespace {
-double clock_now() {
-  Engine* e = Engine::current_or_null();
-  return e ? e->time().unscaledTime : 0.0;
-}
-
 // The stored reports document; a missing file is an empty one. Nothing
 // (with the reason) when the file is there but cannot be used.
 std::optional<json> read_reports(const std::filesystem::path& file, std::string& why) {
@@ -37,8 +32,9 @@ std::optional<json> read_reports(const std::filesystem::path& file, std::string&
 }
 }  // namespace
 
-Leaderboard::Leaderboard(Device& device, EventQueue& events, std::filesystem::path reports_file)
-    : device_(device), events_(events), file_(std::move(reports_file)) {}
+Leaderboard::Leaderboard(Device& device, EventQueue& events, const Time& clock,
+                         std::filesystem::path reports_file)
+    : device_(device), events_(events), clock_(clock), file_(std::move(reports_file)) {}
 
 const std::string& Leaderboard::user_name() const { return device_.config().leaderboard.account; }
 
@@ -54,7 +50,7 @@ void Leaderboard::authenticate(std::function<void(bool)> done) {
   signing_in_ = true;
   const auto& spec = device_.config().leaderboard;
   log().write("leaderboard: signing in " + spec.account);
-  events_.post(clock_now() + spec.sign_in_delay, "leaderboard: sign-in", [this] {
+  events_.post(clock_.unscaledTime + spec.sign_in_delay, "leaderboard: sign-in", [this] {
     signing_in_ = false;
     authenticated_ = device_.config().leaderboard.sign_in_succeeds;
     log().write(std::string("leaderboard: sign-in ") + (authenticated_ ? "succeeded" : "failed"));

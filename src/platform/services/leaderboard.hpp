@@ -23,7 +23,9 @@ struct ScoreReport {
 
 class Leaderboard {
  public:
-  Leaderboard(Device& device, EventQueue& events, std::filesystem::path reports_file);
+  // `clock` is the engine's: the sign-in delay counts unscaled time.
+  Leaderboard(Device& device, EventQueue& events, const Time& clock,
+              std::filesystem::path reports_file);
 
   bool is_authenticated() const { return authenticated_; }
   const std::string& user_name() const;
@@ -46,6 +48,7 @@ class Leaderboard {
   bool append(const ScoreReport& r);
   Device& device_;
   EventQueue& events_;
+  const Time& clock_;
   std::filesystem::path file_;
   bool authenticated_ = false;
   bool signing_in_ = false;

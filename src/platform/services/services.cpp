@@ -2,10 +2,21 @@
 
 #include <algorithm>
 
-#include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/service_settings.hpp"
+#include "platform/core/world.hpp"
 #include "platform/net/download.hpp"
 #include "platform/prefs/pref_store.hpp"
+#include "platform/services/ads.hpp"
+#include "platform/services/device.hpp"
+#include "platform/services/event_queue.hpp"
+#include "platform/services/gallery.hpp"
+#include "platform/services/gate.hpp"
+#include "platform/services/java.hpp"
+#include "platform/services/leaderboard.hpp"
+#include "platform/services/notices.hpp"
+#include "platform/services/sandbox.hpp"
+#include "platform/services/urls.hpp"
 #include "platform/services/user_folders.hpp"
 
 namespace engine {
@@ -16,120 +27,151 @@ namespace {
 constexpr int kSoundPoolVoices = 4;
 }
 
-Services::Services(fs::path device_root, std::string package, fs::path assets_root)
-    : sandbox_(std::make_unique<Sandbox>(
-          device_root.empty() ? Sandbox::default_root() : device_root, std::move(package))),
-      prefs_(std::make_unique<PrefStore>(sandbox_->prefs_file())),
-      downloads_(std::make_unique<Downloader>(assets_root)),
-      assets_root_(std::move(assets_root)),
-      device_(std::make_unique<Device>(
-          load_device_config(sandbox_->device_file(), sandbox_->package()))),
-      ads_(std::make_unique<AdNetwork>(*device_, events_)),
-      leaderboard_(
-          std::make_unique<Leaderboard>(*device_, events_, sandbox_->root() / "leaderboard.json")),
-      java_(std::make_unique<JavaBridge>()),
-      urls_(std::make_unique<UrlOpener>(sandbox_->root() / "opened-urls.txt")),
-      gallery_(std::make_unique<Gallery>(*sandbox_)) {
+struct Services::Parts {
+  std::unique_ptr<Sandbox> sandbox;
+  std::unique_ptr<PrefStore> prefs;
+  std::unique_ptr<Downloader> downloads;
+  std::string assets_root;
+  std::unique_ptr<Device> device;
+  std::unique_ptr<EventQueue> events;
+  std::unique_ptr<AdNetwork> ads;
+  std::unique_ptr<Leaderboard> leaderboard;
+  std::unique_ptr<JavaBridge> java;
+  std::unique_ptr<UrlOpener> urls;
+  std::unique_ptr<Gallery> gallery;
+  std::unique_ptr<SoundPoolState> sound_pool;
+  std::unique_ptr<Notices> notices;
+  bool prefs_told = false;  // pump() has reported the store's trouble
+  std::unique_ptr<GrownUpsGate> gate;
+};
+
+Services::Services(World& world, const std::string& device_root, std::string package,
+                   const std::string& assets_root)
+    : world_(world), p_(std::make_unique<Parts>()) {
+  Parts& p = *p_;
+  p.sandbox = std::make_unique<Sandbox>(
+      device_root.empty() ? Sandbox::default_root() : fs::path(device_root), std::move(package));
+  p.prefs = std::make_unique<PrefStore>(p.sandbox->prefs_file());
+  p.downloads = std::make_unique<Downloader>(assets_root);
+  p.assets_root = assets_root;
+  p.device =
+      std::make_unique<Device>(load_device_config(p.sandbox->device_file(), p.sandbox->package()));
+  p.events = std::make_unique<EventQueue>();
+  p.ads = std::make_unique<AdNetwork>(*p.device, *p.events, world.time());
+  p.leaderboard = std::make_unique<Leaderboard>(*p.device, *p.events, world.time(),
+                                                p.sandbox->root() / "leaderboard.json");
+  p.java = std::make_unique<JavaBridge>();
+  p.urls = std::make_unique<UrlOpener>(p.sandbox->root() / "opened-urls.txt");
+  p.gallery = std::make_unique<Gallery>(*p.sandbox);
+  p.sound_pool = std::make_unique<SoundPoolState>();
+  p.notices = std::make_unique<Notices>();
+  p.gate = std::make_unique<GrownUpsGate>(world.screen());
   define_java_classes();
-  urls_->set_note([this](const std::string& text) { show_note(text); });
+  p_->urls->set_note([this](const std::string& text) { show_note(text); });
   // An ad's click-through leaves the game too.
-  ads_->set_click_guard([this](std::string what, std::function<void()> go) {
-    gate_.ask(std::move(what), std::move(go));
+  p_->ads->set_click_guard([this](std::string what, std::function<void()> go) {
+    p_->gate->ask(std::move(what), std::move(go));
   });
   configure(ServiceSettings{});
-  if (Engine* e = Engine::current_or_null()) {
-    device_->apply_screen(e->screen());
-    e->input().set_guard(&gate_);
-    engine::set_audio_mix(*e, stored_mix());
-  }
+  JavaBridge::set_for_scripts(p_->java.get());
+  p_->device->apply_screen(world_.screen());
+  world_.input().set_guard(p_->gate.get());
+  world_.set_audio_mix(stored_mix());
 }
+
+Sandbox& Services::sandbox() { return *p_->sandbox; }
+PrefStore& Services::prefs() { return *p_->prefs; }
+Downloader& Services::downloads() { return *p_->downloads; }
+Device& Services::device() { return *p_->device; }
+AdNetwork& Services::ads() { return *p_->ads; }
+Leaderboard& Services::leaderboard() { return *p_->leaderboard; }
+JavaBridge& Services::java() { return *p_->java; }
+UrlOpener& Services::urls() { return *p_->urls; }
+Gallery& Services::gallery() { return *p_->gallery; }
+Notices& Services::notices() { return *p_->notices; }
+GrownUpsGate& Services::gate() { return *p_->gate; }
+const SoundPoolState& Services::sound_pool() const { return *p_->sound_pool; }
 
 AudioMix Services::stored_mix() const {
   AudioMix m;
   for (size_t k = 0; k < kMixKeys.size(); ++k) {
-    const float v = prefs_->get_float(kMixKeys[k], 1.0f);
+    const float v = p_->prefs->get_float(kMixKeys[k], 1.0f);
     m.level[k] = v >= 0 && v <= 1 ? v : 1.0f;  // a stray value (or NaN) is full volume
   }
-  m.voice_on = prefs_->get_int(kVoiceOnKey, 1) != 0;
+  m.voice_on = p_->prefs->get_int(kVoiceOnKey, 1) != 0;
   return m;
 }
 
 void Services::set_audio_mix(const AudioMix& mix) {
-  if (Engine* e = Engine::current_or_null()) engine::set_audio_mix(*e, mix);
+  world_.set_audio_mix(mix);
   for (size_t k = 0; k < kMixKeys.size(); ++k)
-    if (prefs_->get_float(kMixKeys[k], -1) != mix.level[k])
-      prefs_->set_float(kMixKeys[k], std::clamp(mix.level[k], 0.0f, 1.0f));
-  if (prefs_->get_int(kVoiceOnKey, 1) != (mix.voice_on ? 1 : 0))
-    prefs_->set_int(kVoiceOnKey, mix.voice_on ? 1 : 0);
+    if (p_->prefs->get_float(kMixKeys[k], -1) != mix.level[k])
+      p_->prefs->set_float(kMixKeys[k], std::clamp(mix.level[k], 0.0f, 1.0f));
+  if (p_->prefs->get_int(kVoiceOnKey, 1) != (mix.voice_on ? 1 : 0))
+    p_->prefs->set_int(kVoiceOnKey, mix.voice_on ? 1 : 0);
 }
 
 void Services::configure(const ServiceSettings& s) {
-  gate_.set_enabled(s.grown_ups_gate);
-  ads_->set_interstitial_cap(
+  p_->gate->set_enabled(s.grown_ups_gate);
+  p_->ads->set_interstitial_cap(
       {s.interstitial_gap_seconds, s.interstitial_after_levels, s.interstitial_grace_seconds});
 }
 
 bool Services::open_url(std::string_view url) {
   const UrlOpener::Kind kind = UrlOpener::classify(url);
-  if (kind == UrlOpener::Kind::Refused) return urls_->open_url(url);  // its own log line
+  if (kind == UrlOpener::Kind::Refused) return p_->urls->open_url(url);  // its own log line
   std::string u(url);
   std::string what = (kind == UrlOpener::Kind::StorePage ? "store page " : "web page ") + u;
-  gate_.ask(std::move(what), [this, u] { urls_->open_url(u); });
+  p_->gate->ask(std::move(what), [this, u] { p_->urls->open_url(u); });
   return true;
 }
 
 Services::~Services() {
-  if (Engine* e = Engine::current_or_null()) e->input().set_guard(nullptr);
+  world_.input().set_guard(nullptr);
+  if (JavaBridge::for_scripts() == p_->java.get()) JavaBridge::set_for_scripts(nullptr);
   // Pending deliveries hold ad objects and callbacks into the services below.
-  events_.clear();
+  p_->events->clear();
 }
 
-namespace {
-double unscaled_now() {
-  Engine* e = Engine::current_or_null();
-  return e ? e->time().unscaledTime : 0.0;
+void Services::show_note(std::string_view text) {
+  p_->notices->show(text, world_.time().unscaledTime);
 }
-}  // namespace
 
-void Services::show_note(std::string_view text) { notices_.show(text, unscaled_now()); }
-
-std::string Services::photo_saved_note(std::string_view file,
-                                       const std::filesystem::path& folder) const {
+std::string Services::photo_saved_note(std::string_view file, const std::string& folder) const {
   std::string note = "Photo saved: " + std::string(file);
-  if (urls_->desktop() && !folder.empty()) note += " in " + for_people(folder);
+  if (p_->urls->desktop() && !folder.empty()) note += " in " + for_people(fs::path(folder));
   return note;
 }
 
-bool Services::open_device_folder(const std::filesystem::path& folder) {
-  const auto inside = sandbox_->resolve(folder.string());
+bool Services::open_device_folder(const std::string& folder) {
+  const auto inside = p_->sandbox->resolve(folder);
   if (!inside) return false;  // resolve logged why
-  return urls_->open_folder(*inside);
+  return p_->urls->open_folder(*inside);
 }
-void Services::camera_flash() { notices_.flash(unscaled_now()); }
+void Services::camera_flash() { p_->notices->flash(world_.time().unscaledTime); }
 
 void Services::report_progress_not_saved(std::string_view why) {
-  notices_.progress_not_saved(why, unscaled_now());
+  p_->notices->progress_not_saved(why, world_.time().unscaledTime);
 }
 
 void Services::pump() {
   // Checked every frame (two loads), told once: the store says which file
   // and why in its own lines.
-  if (!prefs_told_ && !prefs_->all_written()) {
-    prefs_told_ = true;
-    report_progress_not_saved(prefs_->persistent()
-                                  ? "a write to " + prefs_->path().string() + " failed"
-                                  : "no store file could be opened at " + prefs_->path().string());
+  if (!p_->prefs_told && !p_->prefs->all_written()) {
+    p_->prefs_told = true;
+    report_progress_not_saved(p_->prefs->persistent()
+                                  ? "a write to " + p_->prefs->path() + " failed"
+                                  : "no store file could be opened at " + p_->prefs->path());
   }
-  downloads_->pump();
-  Engine* e = Engine::current_or_null();
-  const double now = e ? e->time().unscaledTime : 0.0;
-  events_.pump(now, e ? e->time().frameCount : 0);
-  ads_->pump(now);
-  urls_->reap(false);
+  p_->downloads->pump();
+  const double now = world_.time().unscaledTime;
+  p_->events->pump(now, world_.time().frameCount);
+  p_->ads->pump(now);
+  p_->urls->reap(false);
 }
 
 void Services::define_java_classes() {
-  JavaBridge& j = *java_;
+  JavaBridge& j = *p_->java;
   constexpr const char* kPackageManager = "android.content.pm.PackageManager";
   constexpr const char* kIntent = "android.content.Intent";
   constexpr const char* kGallery = "com.qelt.galleryupdate.GalleryUpdate";
@@ -146,8 +188,8 @@ void Services::define_java_classes() {
         java_expect_args(kPackageManager, "getLaunchIntentForPackage", args, {"String"});
         const std::string& pkg = args[0].as_string();
         // An installed package without a launcher entry has no launch intent.
-        if (!device_->has_launch_intent(pkg)) return {};
-        return java_->make_object(kIntent, std::make_shared<std::string>(pkg));
+        if (!p_->device->has_launch_intent(pkg)) return {};
+        return p_->java->make_object(kIntent, std::make_shared<std::string>(pkg));
       });
   JavaObject package_manager = j.make_object(kPackageManager);
 
@@ -159,7 +201,7 @@ void Services::define_java_classes() {
               })
       .method("getPackageName", [this](JavaObject&, const JavaArgs& args) -> JavaValue {
         java_expect_args(kPlayerClass, "getPackageName", args, {});
-        return sandbox_->package();
+        return p_->sandbox->package();
       });
   j.define(kPlayerClass).static_field("currentActivity", j.make_object(kPlayerClass));
 
@@ -170,7 +212,7 @@ void Services::define_java_classes() {
       })
       .static_method("GalleryRefresh", [this](const JavaArgs& args) -> JavaValue {
         java_expect_args(kGallery, "GalleryRefresh", args, {"Object?", "String"});
-        gallery_->register_file(args[1].as_string());
+        p_->gallery->register_file(args[1].as_string());
         return {};
       });
 
@@ -181,32 +223,25 @@ void Services::define_java_classes() {
       })
       .method("initSound", [this](JavaObject&, const JavaArgs& args) -> JavaValue {
         java_expect_args(kSoundPool, "initSound", args, {"Object"});
-        ++sound_pool_.init_calls;
-        sound_pool_.voices = kSoundPoolVoices;
+        ++p_->sound_pool->init_calls;
+        p_->sound_pool->voices = kSoundPoolVoices;
         // Preloads whatever click sounds the game ships (sounds/*click*).
-        sound_pool_.clips.clear();
+        p_->sound_pool->clips.clear();
         std::error_code ec;
-        for (fs::directory_iterator it(assets_root_ / "sounds", ec), end; !ec && it != end;
-             it.increment(ec)) {
+        for (fs::directory_iterator it(fs::path(p_->assets_root) / "sounds", ec), end;
+             !ec && it != end; it.increment(ec)) {
           const std::string name = it->path().filename().string();
           if (it->is_regular_file(ec) && name.find("click") != std::string::npos)
-            sound_pool_.clips.push_back("sounds/" + name);
+            p_->sound_pool->clips.push_back("sounds/" + name);
         }
-        std::sort(sound_pool_.clips.begin(), sound_pool_.clips.end());
-        log().write("sound pool: started with " + std::to_string(sound_pool_.voices) +
-                    " voices and " + std::to_string(sound_pool_.clips.size()) +
+        std::sort(p_->sound_pool->clips.begin(), p_->sound_pool->clips.end());
+        log().write("sound pool: started with " + std::to_string(p_->sound_pool->voices) +
+                    " voices and " + std::to_string(p_->sound_pool->clips.size()) +
                     " click sounds preloaded");
         return {};
       });
 }
 
-bool open_url(std::string_view url) {
-  Engine* e = Engine::current_or_null();
-  if (!e) {
-    log().write("url: no engine to open " + std::string(url.substr(0, 200)));
-    return false;
-  }
-  return e->services().open_url(url);
-}
+bool open_url(std::string_view url) { return world().services().open_url(url); }
 
 }  // namespace engine

@@ -1,44 +1,56 @@
 #pragma once
 // The device and network services the scripts call, owned by the engine
 // (docs/services.md). Scripts reach them through engine::world().services().
+// Each service is declared in its own header, which a script includes when
+// it uses that service (ads.hpp, sandbox.hpp...): this one stays small
+// because every script includes it (platform/api.hpp).
 #include <array>
 #include <memory>
+#include <string>
+#include <string_view>
 
-#include "platform/core/service_settings.hpp"
-#include "platform/services/ads.hpp"
-#include "platform/services/device.hpp"
-#include "platform/services/event_queue.hpp"
-#include "platform/services/gallery.hpp"
-#include "platform/services/gate.hpp"
-#include "platform/services/java.hpp"
-#include "platform/services/leaderboard.hpp"
-#include "platform/services/notices.hpp"
-#include "platform/services/sandbox.hpp"
-#include "platform/services/urls.hpp"
+#include "platform/core/audio_mix.hpp"
 
 namespace engine {
 
+class World;
 class PrefStore;
 class Downloader;
+class Sandbox;
+class Device;
+class AdNetwork;
+class Leaderboard;
+class JavaBridge;
+class UrlOpener;
+class Gallery;
+class Notices;
+class GrownUpsGate;
+class EventQueue;
+struct SoundPoolState;
+struct ServiceSettings;
 
 class Services {
  public:
-  Services(std::filesystem::path device_root, std::string package,
-           std::filesystem::path assets_root);
+  // The folders as text, so that this header needs no <filesystem>.
+  // `world` is the engine the services run in: they read its clock, place
+  // the emulated device's screen in it, guard its input with the grown-ups'
+  // gate and set its audio mix. It outlives them (it owns them).
+  Services(World& world, const std::string& device_root, std::string package,
+           const std::string& assets_root);
   ~Services();
 
-  Sandbox& sandbox() { return *sandbox_; }
-  PrefStore& prefs() { return *prefs_; }
-  Downloader& downloads() { return *downloads_; }
-  Device& device() { return *device_; }
-  AdNetwork& ads() { return *ads_; }
-  Leaderboard& leaderboard() { return *leaderboard_; }
-  JavaBridge& java() { return *java_; }
-  UrlOpener& urls() { return *urls_; }
-  Gallery& gallery() { return *gallery_; }
-  Notices& notices() { return notices_; }
-  GrownUpsGate& gate() { return gate_; }
-  const SoundPoolState& sound_pool() const { return sound_pool_; }
+  Sandbox& sandbox();
+  PrefStore& prefs();
+  Downloader& downloads();
+  Device& device();
+  AdNetwork& ads();
+  Leaderboard& leaderboard();
+  JavaBridge& java();
+  UrlOpener& urls();
+  Gallery& gallery();
+  Notices& notices();
+  GrownUpsGate& gate();
+  const SoundPoolState& sound_pool() const;
 
   // Opens a store page or web address (see UrlOpener) once the grown-ups'
   // gate is passed (at once when the gate is off); false when refused. True
@@ -64,11 +76,11 @@ class Services {
   // where, as a parent would look for it ("~/.local/share/…/DCIM/vexa"); on
   // the emulated phone the picture is in its camera roll, and the name is
   // enough.
-  std::string photo_saved_note(std::string_view file, const std::filesystem::path& folder) const;
+  std::string photo_saved_note(std::string_view file, const std::string& folder) const;
   // Opens a folder of the device (the camera roll) in the desktop's file
   // manager; false, with a log line, where there is none (headless, the
   // browser) or the folder is outside the device folder.
-  bool open_device_folder(const std::filesystem::path& folder);
+  bool open_device_folder(const std::string& folder);
 
   // Progress cannot be saved: the notice for the player's parent, once per
   // run (Notices::progress_not_saved). The services call it themselves when
@@ -84,21 +96,11 @@ class Services {
   void define_java_classes();
   AudioMix stored_mix() const;
 
-  std::unique_ptr<Sandbox> sandbox_;
-  std::unique_ptr<PrefStore> prefs_;
-  std::unique_ptr<Downloader> downloads_;
-  std::filesystem::path assets_root_;
-  std::unique_ptr<Device> device_;
-  EventQueue events_;
-  std::unique_ptr<AdNetwork> ads_;
-  std::unique_ptr<Leaderboard> leaderboard_;
-  std::unique_ptr<JavaBridge> java_;
-  std::unique_ptr<UrlOpener> urls_;
-  std::unique_ptr<Gallery> gallery_;
-  SoundPoolState sound_pool_;
-  Notices notices_;
-  bool prefs_told_ = false;  // pump() has reported the store's trouble
-  GrownUpsGate gate_;
+  World& world_;
+  // Every service, in the order they are built (services.cpp): held in one
+  // piece so that this header, which every script parses, names them only.
+  struct Parts;
+  std::unique_ptr<Parts> p_;
 };
 
 // A process-wide shorthand for scripts: engine::world().services().open_url(url).

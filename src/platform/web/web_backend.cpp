@@ -15,7 +15,12 @@
 namespace engine {
 
 WebBackend::WebBackend(Engine& e, std::unique_ptr<Desktop> desktop)
-    : engine_(e), desktop_(std::move(desktop)) {}
+    : engine_(e), desktop_(std::move(desktop)) {
+  // Photos and the driver's screenshots render the frame in software.
+  auto frame = std::make_shared<SoftwareFrame>();
+  e.set_screen_capture(
+      [frame, &e](const std::filesystem::path& png) { return frame->write_png(e, png); });
+}
 WebBackend::~WebBackend() = default;
 
 std::unique_ptr<WebBackend> WebBackend::open(Engine& e, std::string& error) {
@@ -79,11 +84,6 @@ void WebBackend::fetch_late_assets(Engine& e) {
 }
 
 AudioBackend& WebBackend::speaker() { return engine_.audio(); }
-
-bool WebBackend::capture(const std::filesystem::path& png) {
-  SoftwareFrame frame;
-  return frame.write_png(engine_, png);
-}
 
 void WebBackend::back_key() {
   desktop_->push_key(Desktop::Key::Back, true);

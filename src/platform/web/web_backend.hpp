@@ -28,7 +28,6 @@ class WebBackend : public Backend {
   // Hands frame() to the browser's animation callback and returns at once.
   int run() override;
   AudioBackend& speaker() override;
-  bool capture(const std::filesystem::path& png) override;
 
   // The browser's back gesture (or Escape): the phone's back key in the next frame.
   void back_key();
