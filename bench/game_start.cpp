@@ -171,20 +171,20 @@ BENCHMARK(BM_BootPart)
 struct LevelWorld {
   TempDir dir;
   std::unique_ptr<engine::Engine> e;
-  std::shared_ptr<const engine::Prototype> gameplay;
-  std::shared_ptr<const engine::Prototype> empty;
+  std::shared_ptr<const engine::ParsedTemplate> gameplay;
+  std::shared_ptr<const engine::ParsedTemplate> empty;
   fs::path file;
 
   explicit LevelWorld(benchmark::State& state) {
     e = boot_or_skip(headless_options(dir.path() / "device"), state);
     if (!e) return;
-    const int index = e->scene_catalog()->index_of("gameplay");
+    const int index = e->build_list()->index_of("gameplay");
     if (index < 0) {
       state.SkipWithError("no scene 'gameplay' in the build list");
       e.reset();
       return;
     }
-    gameplay = static_cast<const engine::BuildList*>(e->scene_catalog())->scene(static_cast<size_t>(index));
+    gameplay = static_cast<const engine::ParsedBuildList*>(e->build_list())->scene(static_cast<size_t>(index));
     file = e->assets().root() / "scenes" / "gameplay.json";
     empty = engine::parse_scene_text(R"({"name": "empty", "objects": []})", "empty", e->assets());
     game::AppController::levelNum = 0;
@@ -202,17 +202,17 @@ void BM_ParseGameplay(benchmark::State& state) {
       state.PauseTiming();
       auto assets = std::make_unique<engine::Assets>(w.e->assets().root());
       state.ResumeTiming();
-      auto proto = engine::parse_scene(w.file, *assets);
-      objects = proto->object_count;
-      benchmark::DoNotOptimize(proto);
+      auto parsed = engine::parse_scene(w.file, *assets);
+      objects = parsed->object_count;
+      benchmark::DoNotOptimize(parsed);
       state.PauseTiming();
-      proto.reset();
+      parsed.reset();
       assets.reset();
       state.ResumeTiming();
     } else {
-      auto proto = engine::parse_scene(w.file, w.e->assets());
-      objects = proto->object_count;
-      benchmark::DoNotOptimize(proto);
+      auto parsed = engine::parse_scene(w.file, w.e->assets());
+      objects = parsed->object_count;
+      benchmark::DoNotOptimize(parsed);
     }
   }
   state.counters["objects"] = static_cast<double>(objects);

@@ -103,8 +103,8 @@ fs::path make_assets(const fs::path& dir, int count) {
 struct LevelWorld {
   bench::Scratch dir;
   std::unique_ptr<engine::Engine> e;
-  std::shared_ptr<const engine::Prototype> gameplay;
-  std::shared_ptr<const engine::Prototype> empty;
+  std::shared_ptr<const engine::ParsedTemplate> gameplay;
+  std::shared_ptr<const engine::ParsedTemplate> empty;
   fs::path file;
 
   LevelWorld(benchmark::State& state, int count) {
@@ -118,8 +118,8 @@ struct LevelWorld {
       state.SkipWithError(error.c_str());
       return;
     }
-    const int index = e->scene_catalog()->index_of("gameplay");
-    gameplay = static_cast<const engine::BuildList*>(e->scene_catalog())
+    const int index = e->build_list()->index_of("gameplay");
+    gameplay = static_cast<const engine::ParsedBuildList*>(e->build_list())
                    ->scene(static_cast<size_t>(index));
     file = *opts.assets / "scenes" / "gameplay.json";
     empty = engine::parse_scene_text(R"({"name": "empty", "objects": []})", "empty", e->assets());

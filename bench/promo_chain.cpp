@@ -177,12 +177,12 @@ void BM_PromoChain_23Addresses(benchmark::State& state) {
     // Argument 2: the headless driver's settled network (each download is
     // reported in the frame after it started); 0: frames run free.
     e.services().downloads().set_settled(state.range(1) != 0);
-    auto proto = engine::parse_scene_text(scene.dump(), "bench", e.assets());
+    auto parsed = engine::parse_scene_text(scene.dump(), "bench", e.assets());
     IdleTrace trace;
     game::GetSplashLink::trace = &trace;
     const std::uint64_t first_frame = e.time().frameCount;
     const auto t0 = std::chrono::steady_clock::now();
-    e.load_scene_now(proto);
+    e.load_scene_now(parsed);
     // Frames back to back; the yield lets the download worker run on a busy machine.
     while (!trace.ended) {
       e.step();

@@ -19,9 +19,9 @@
 #include "app/boot.hpp"
 #include "platform/api.hpp"
 #include "platform/core/texture.hpp"
-#include "platform/sdl/desktop.hpp"
-#include "platform/sdl/diagnostics.hpp"
-#include "platform/sdl/software_frame.hpp"
+#include "platform/desktop/desktop.hpp"
+#include "platform/desktop/diagnostics.hpp"
+#include "platform/desktop/software_frame.hpp"
 #include "platform/services/every_service.hpp"
 #include "support/temp_dir.hpp"
 

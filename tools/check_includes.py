@@ -44,7 +44,7 @@ ALLOWED = {
         "platform/prefs", "platform/services", "platform/net", "platform/backend",
         "platform/storage",
     ],
-    "platform/sdl": [
+    "platform/desktop": [
         "platform/core", "platform/audio", "platform/image", "platform/scene",
         "platform/prefs", "platform/services", "platform/net", "platform/backend",
         "platform/storage",
@@ -54,7 +54,7 @@ ALLOWED = {
     "platform/web": [
         "platform/core", "platform/audio", "platform/image", "platform/scene",
         "platform/prefs", "platform/services", "platform/net", "platform/backend",
-        "platform/storage", "platform/sdl",
+        "platform/storage", "platform/desktop",
     ],
 }
 # Game scripts: the platform's script face, and the game folders below.
@@ -98,7 +98,7 @@ TEMPORARY: set = set()
 
 # System headers that only the wrapping folders may include.
 SYSTEM = [
-    (re.compile(r"^SDL2?/|^SDL[_.]"), {"platform/sdl"}, "SDL"),
+    (re.compile(r"^SDL2?/|^SDL[_.]"), {"platform/desktop"}, "SDL"),
     (re.compile(r"^curl/"), {"platform/net"}, "curl"),
     (re.compile(r"^sqlite3\.h$"), {"platform/prefs"}, "SQLite"),
     (re.compile(r"^emscripten"), {"platform/web"}, "emscripten"),

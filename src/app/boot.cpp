@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/window.hpp"
+#include "app/desktop.hpp"
 #include "platform/core/log.hpp"
 #include "platform/headless/recording_audio.hpp"
 #include "platform/net/download.hpp"
@@ -117,14 +117,14 @@ std::unique_ptr<engine::Engine> boot(const Options& opts, std::string& error) {
   }
   e->set_display(display);
   try {
-    std::shared_ptr<engine::BuildList> list;
+    std::shared_ptr<engine::ParsedBuildList> list;
     const fs::path build = cfg.assets_root / "build.json";
     std::error_code ec;
     if (fs::exists(build, ec)) {
       if (error = not_a_data_file(build); !error.empty()) return nullptr;
       list = engine::load_build_list(build, e->assets());
     } else {
-      list = std::make_shared<engine::BuildList>();
+      list = std::make_shared<engine::ParsedBuildList>();
     }
     fs::path settings = opts.settings ? *opts.settings : cfg.assets_root / "deployment.json";
     if (opts.settings || fs::exists(settings, ec)) {

@@ -35,7 +35,7 @@ namespace app {
 namespace fs = std::filesystem;
 
 bool display_available() {
-#ifdef PR_HAVE_SDL
+#ifdef PR_HAVE_DESKTOP
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (driver && (std::string_view(driver) == "dummy" || std::string_view(driver) == "offscreen"))
     return false;

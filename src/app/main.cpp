@@ -6,9 +6,9 @@
 
 #include "app/boot.hpp"
 #include "app/demo.hpp"
+#include "app/desktop.hpp"
 #include "app/promo_check.hpp"
 #include "app/scratch_device.hpp"
-#include "app/window.hpp"
 #include "platform/core/log.hpp"
 #include "platform/headless/driver.hpp"
 #include "platform/services/sandbox.hpp"
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     std::cerr << "error: " << error << '\n';
     return 2;
   }
-  if (window) return app::run_window(*engine, *opts);
+  if (window) return app::run_desktop(*engine, *opts);
   engine::Driver driver(*engine, std::cout,
                         engine::HeadlessOptions{.settled_network = !opts->free_network});
   if (opts->script && *opts->script != "-") {

@@ -1,6 +1,6 @@
 #include "ads/ad_manager.hpp"
 #include "app/boot.hpp"
-#include "device/device_scripts.hpp"
+#include "device/register.hpp"
 #include "input/utility.hpp"
 #include "level/register.hpp"
 #include "navigation/register.hpp"

@@ -1,5 +1,6 @@
+#include "device/register.hpp"
+
 #include "device/click_camera.hpp"
-#include "device/device_scripts.hpp"
 #include "device/dialog_helpers.hpp"
 #include "device/grown_ups_corner.hpp"
 #include "device/leaderboard.hpp"

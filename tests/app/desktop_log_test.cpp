@@ -4,7 +4,7 @@
 #include <regex>
 #include <sstream>
 
-#include "app/window.hpp"
+#include "app/desktop.hpp"
 #include "platform/core/log.hpp"
 #include "support/temp_dir.hpp"
 

@@ -13,8 +13,8 @@
 #include "platform/api.hpp"
 #include "platform/scene/assets.hpp"
 #include "platform/scene/scene_file.hpp"
-#ifdef PR_HAVE_SDL
-#include "platform/sdl/software_frame.hpp"
+#ifdef PR_HAVE_DESKTOP
+#include "platform/desktop/software_frame.hpp"
 #endif
 
 namespace devtest {
@@ -55,7 +55,7 @@ class DeviceWorld : public ::testing::Test {
     cfg.assets_root = root_ / "assets";
     cfg.device_root = root_ / "device";
     engine_ = app::make_engine(cfg);
-#ifdef PR_HAVE_SDL
+#ifdef PR_HAVE_DESKTOP
     engine::install_screen_capture(*engine_);
 #endif
     auto list = engine::load_build_list(root_ / "assets" / "build.json", engine_->assets());

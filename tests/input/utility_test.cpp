@@ -2,7 +2,7 @@
 // against the point query, and positions in world units and in pixels.
 #include "input/utility.hpp"
 
-#include "platform/engine_probe.hpp"
+#include "support/engine_probe.hpp"
 
 namespace coretest {
 namespace {

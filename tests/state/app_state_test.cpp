@@ -2,7 +2,7 @@
 // buttons' unlock flags in the preference store.
 #include "state/app_state.hpp"
 
-#include "platform/engine_probe.hpp"
+#include "support/engine_probe.hpp"
 
 namespace coretest {
 namespace {

@@ -2,7 +2,7 @@
 // already hold: a renamed constant would silently lose what they saved.
 #include "state/pref_keys.hpp"
 
-#include "platform/engine_probe.hpp"
+#include "support/engine_probe.hpp"
 
 namespace coretest {
 namespace {

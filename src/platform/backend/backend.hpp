@@ -8,7 +8,7 @@
 // shows what the engine drew. Everything else (objects, scripts, scenes,
 // services) is the platform below it and is the same on every backend.
 //
-//   piece            what the backend does                 headless            desktop (sdl/)
+//   piece            what the backend does                 headless            desktop
 //   input feed       describes the next frame through      driver commands     mouse, touch, keys
 //                    engine.input() (core/input.hpp)
 //   clock            engine.step(seconds) once per frame   fixed 1/fps step    measured frame time
@@ -68,7 +68,7 @@ class Backend {
 
 // How the program asks for a window; the fields a backend does not know it
 // ignores.
-struct WindowRequest {
+struct DesktopRequest {
   std::string title = "Pocket Riddles";
   bool software = false;  // the software renderer even when an accelerated one exists
   // The accelerated renderer even when it is GL drawn in software (llvmpipe

@@ -24,7 +24,7 @@ struct BackendModule {
   const char* name;
   // Opens the backend's window for the booted engine; nullptr and `error`
   // (one line) when there is none to open.
-  std::unique_ptr<Backend> (*open)(Engine& e, const WindowRequest& request, std::string& error);
+  std::unique_ptr<Backend> (*open)(Engine& e, const DesktopRequest& request, std::string& error);
   // A screen capture for `e` that renders without a window (PNG file).
   std::function<bool(const std::filesystem::path&)> (*screen_capture)(Engine& e);
   // Shows a message in a window of its own, in the font file given, until

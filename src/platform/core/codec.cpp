@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/blueprint.hpp"
 #include "platform/core/components.hpp"
 #include "platform/core/float_chars.hpp"
+#include "platform/core/template.hpp"
 #include "platform/core/texture.hpp"
 
 namespace engine {
 
 const Transform* TemplateRef::root_transform() const {
-  return proto ? proto->first_root_transform() : nullptr;
+  return parsed ? parsed->first_root_transform() : nullptr;
 }
 namespace detail {
 

@@ -21,13 +21,13 @@ namespace engine {
 struct Sprite;
 struct Texture;
 struct AudioClip;
-class Blueprint;
+class Template;
 
 // A reference to an object template ("templates/tick.json").
 struct TemplateRef {
-  std::shared_ptr<const Blueprint> proto;
+  std::shared_ptr<const Template> parsed;
   std::string path;
-  explicit operator bool() const { return proto != nullptr; }
+  explicit operator bool() const { return parsed != nullptr; }
   // The transform of the template's first root as written; nullptr for
   // none or an empty template.
   const Transform* root_transform() const;

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "platform/core/audio_mix.hpp"
-#include "platform/core/blueprint.hpp"
 #include "platform/core/collider_grid.hpp"
 #include "platform/core/components.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/routine.hpp"
 #include "platform/core/script.hpp"
+#include "platform/core/template.hpp"
 #include "platform/core/timed_queue.hpp"
 #include "platform/core/world.hpp"
 
@@ -107,10 +107,10 @@ class Engine final : public World {
   Services& services() override { return *services_; }
 
   // --- scenes -----------------------------------------------------------------
-  void set_build_list(std::shared_ptr<const SceneCatalog> list);
-  const SceneCatalog* scene_catalog() const { return build_list_.get(); }
+  void set_build_list(std::shared_ptr<const BuildList> list);
+  const BuildList* build_list() const { return build_list_.get(); }
   // Loads now (used at start-up and by tests).
-  void load_scene_now(const std::shared_ptr<const Blueprint>& scene);
+  void load_scene_now(const std::shared_ptr<const Template>& scene);
   // Requests a scene change at the end of this frame. Unknown names and
   // indices log a line and change nothing. The result becomes done once the
   // new scene's objects have woken.
@@ -287,7 +287,7 @@ class Engine final : public World {
   AudioBackend* default_audio_ = nullptr;
   AudioBackend* audio_ = nullptr;
   AudioMix audio_mix_;
-  std::shared_ptr<const SceneCatalog> build_list_;
+  std::shared_ptr<const BuildList> build_list_;
 
   std::vector<SceneObject*> roots_;
   std::vector<Script*> scripts_;
@@ -322,7 +322,7 @@ class Engine final : public World {
 
   std::string scene_name_;
   int scene_index_ = -1;
-  std::shared_ptr<const Blueprint> pending_scene_;
+  std::shared_ptr<const Template> pending_scene_;
   std::shared_ptr<SceneLoad> pending_load_;
   bool scene_change_pending_ = false;
 

@@ -6,11 +6,11 @@
 
 namespace engine {
 
-void Engine::set_build_list(std::shared_ptr<const SceneCatalog> list) {
+void Engine::set_build_list(std::shared_ptr<const BuildList> list) {
   build_list_ = std::move(list);
 }
 
-void Engine::load_scene_now(const std::shared_ptr<const Blueprint>& scene) {
+void Engine::load_scene_now(const std::shared_ptr<const Template>& scene) {
   pending_scene_ = scene;
   pending_load_ = std::make_shared<SceneLoad>();
   apply_scene_change();
@@ -74,7 +74,7 @@ void Engine::apply_scene_change() {
   roots_.insert(roots_.end(), fresh.begin(), fresh.end());
   roots_.insert(roots_.end(), born.begin(), born.end());
   roots_.insert(roots_.end(), survivors.begin(), survivors.end());
-  scene_name_ = scene->blueprint_name();
+  scene_name_ = scene->template_name();
   scene_index_ = build_list_ ? build_list_->index_of(scene_name_) : -1;
   // Before the new objects wake: their set-up reads the screen.
   scene_shape_ = scene->screen_shape();
@@ -107,11 +107,11 @@ void Engine::fit_screen_to_display() {
 
 SceneObject* Engine::instantiate(const TemplateRef& tmpl, Vec3 position, float rotation,
                                  SceneObject* parent) {
-  if (!tmpl.proto) {
+  if (!tmpl.parsed) {
     log().write("Instantiate: the template to copy is missing");
     return nullptr;
   }
-  std::vector<SceneObject*> made = tmpl.proto->build(*this);
+  std::vector<SceneObject*> made = tmpl.parsed->build(*this);
   if (made.empty()) return nullptr;
   SceneObject* root = made.front();
   root->name += "(Clone)";

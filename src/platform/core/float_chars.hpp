@@ -5,7 +5,7 @@
 // library does it (the browser build always runs in the "C" locale, so '.'
 // is the decimal point). Same contract as std::from_chars/std::to_chars.
 // The C-library versions are compiled everywhere, so the host's tests hold
-// them to the standard library's answers (tests/platform/float_chars_test.cpp).
+// them to the standard library's answers (tests/platform/core/float_chars_test.cpp).
 #include <algorithm>
 #include <cerrno>
 #include <charconv>

@@ -73,7 +73,7 @@ bool AssetLoadContext::read_asset(const SceneValue& value, TemplateRef& v, std::
   if (j.is_null()) return v = {}, true;
   if (!j.is_string()) return err = "expected a template path", false;
   try {
-    v.proto = assets_.load_template(j.get<std::string>());
+    v.parsed = assets_.load_template(j.get<std::string>());
     v.path = j.get<std::string>();
   } catch (const SceneError& e) {
     err = e.what();

@@ -110,13 +110,13 @@ ClipRef Assets::clip(const std::string& asset_path) {
   return c;
 }
 
-std::shared_ptr<const Prototype> Assets::load_template(const std::string& asset_path) {
+std::shared_ptr<const ParsedTemplate> Assets::load_template(const std::string& asset_path) {
   if (auto it = templates_.find(asset_path); it != templates_.end()) return it->second;
   if (loading_.count(asset_path)) throw SceneError(asset_path + ": template refers to itself");
   const fs::path f = file(asset_path);
   if (f.empty() || !fs::is_regular_file(f)) throw SceneError("template not found: " + asset_path);
   loading_.insert(asset_path);
-  std::shared_ptr<Prototype> p;
+  std::shared_ptr<ParsedTemplate> p;
   try {
     p = parse_scene(f, *this);
   } catch (...) {
@@ -131,8 +131,8 @@ std::shared_ptr<const Prototype> Assets::load_template(const std::string& asset_
   return p;
 }
 
-std::shared_ptr<const Prototype> Assets::load_contents(const std::string& asset_path,
-                                                       const std::string& slot_path) {
+std::shared_ptr<const ParsedTemplate> Assets::load_contents(const std::string& asset_path,
+                                                            const std::string& slot_path) {
   const fs::path f = file(asset_path);
   if (f.empty() || !fs::is_regular_file(f)) throw SceneError("template not found: " + asset_path);
   return parse_contents(f, slot_path, *this);

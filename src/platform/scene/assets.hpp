@@ -19,7 +19,7 @@ struct SpriteOptions {
   Rect rect;  // w == 0: the whole texture
 };
 
-struct Prototype;
+struct ParsedTemplate;
 
 class Assets {
  public:
@@ -34,12 +34,12 @@ class Assets {
   TextureRef texture(const std::string& asset_path);
   ClipRef clip(const std::string& asset_path);
   // Parses and validates a template file; throws SceneError.
-  std::shared_ptr<const Prototype> load_template(const std::string& asset_path);
+  std::shared_ptr<const ParsedTemplate> load_template(const std::string& asset_path);
   // Parses and validates the contents template of the object at `slot_path`;
   // throws SceneError. Read again each time: a level is shown once in a
   // while, and a game of many levels would otherwise keep every one it showed.
-  std::shared_ptr<const Prototype> load_contents(const std::string& asset_path,
-                                                 const std::string& slot_path);
+  std::shared_ptr<const ParsedTemplate> load_contents(const std::string& asset_path,
+                                                      const std::string& slot_path);
   // Fills in the pixels of a texture that was loaded by header only.
   bool ensure_pixels(Texture& t);
 
@@ -48,7 +48,7 @@ class Assets {
   std::map<std::string, TextureRef, std::less<>> textures_;
   std::map<std::string, SpriteRef, std::less<>> sprites_;
   std::map<std::string, ClipRef, std::less<>> clips_;
-  std::map<std::string, std::shared_ptr<const Prototype>, std::less<>> templates_;
+  std::map<std::string, std::shared_ptr<const ParsedTemplate>, std::less<>> templates_;
   std::set<std::string, std::less<>> loading_;  // templates being parsed (cycle guard)
 };
 

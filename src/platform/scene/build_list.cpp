@@ -12,34 +12,34 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using namespace scene_io;
 
-int BuildList::index_of(std::string_view name) const {
+int ParsedBuildList::index_of(std::string_view name) const {
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == name) return static_cast<int>(i);
   return -1;
 }
 
-int BuildList::sorting_layer_index(std::string_view layer) const {
+int ParsedBuildList::sorting_layer_index(std::string_view layer) const {
   for (size_t i = 0; i < sorting_layers.size(); ++i)
     if (sorting_layers[i] == layer) return static_cast<int>(i);
   return 0;
 }
 
-std::shared_ptr<const Prototype> BuildList::scene(size_t index) const {
+std::shared_ptr<const ParsedTemplate> ParsedBuildList::scene(size_t index) const {
   if (index >= names.size())
     throw SceneError(file + ": no scene at build index " + std::to_string(index));
   if (scenes_.size() < names.size()) scenes_.resize(names.size());
-  std::shared_ptr<const Prototype>& slot = scenes_[index];
+  std::shared_ptr<const ParsedTemplate>& slot = scenes_[index];
   if (slot) return slot;
   if (!assets) throw SceneError(file + ": scene \"" + names[index] + "\" cannot be read");
-  auto proto = parse_scene(files[index], *assets);
-  if (proto->name != names[index])
-    throw SceneError(files[index].string() + ": names itself \"" + proto->name +
+  auto parsed = parse_scene(files[index], *assets);
+  if (parsed->name != names[index])
+    throw SceneError(files[index].string() + ": names itself \"" + parsed->name +
                      "\", the build list read \"" + names[index] + "\"");
-  slot = std::move(proto);
+  slot = std::move(parsed);
   return slot;
 }
 
-std::shared_ptr<const Blueprint> BuildList::scene_at(int index, std::string& err) const {
+std::shared_ptr<const Template> ParsedBuildList::scene_at(int index, std::string& err) const {
   try {
     return scene(static_cast<size_t>(index));
   } catch (const SceneError& e) {
@@ -48,7 +48,7 @@ std::shared_ptr<const Blueprint> BuildList::scene_at(int index, std::string& err
   }
 }
 
-void BuildList::add(std::shared_ptr<const Prototype> scene) {
+void ParsedBuildList::add(std::shared_ptr<const ParsedTemplate> scene) {
   names.push_back(scene->name);
   files.emplace_back(scene->file);
   scenes_.resize(names.size());
@@ -116,11 +116,11 @@ std::optional<std::string> peek_scene_name(std::string_view t) {
 
 }  // namespace
 
-std::shared_ptr<BuildList> load_build_list(const fs::path& file, Assets& assets) {
+std::shared_ptr<ParsedBuildList> load_build_list(const fs::path& file, Assets& assets) {
   const std::string f = file.string();
   const Json j = read_small(read_text(file), f);
   if (!j.is_object()) fail(f, "", "the build list is a JSON object");
-  auto list = std::make_shared<BuildList>();
+  auto list = std::make_shared<ParsedBuildList>();
   list->file = f;
   list->assets = &assets;
   for (auto& [k, v] : j.items()) {
@@ -175,7 +175,7 @@ Settings parse_settings_text(const std::string& text, const std::string& label, 
   if (!j.is_object()) fail(label, "", "a settings file is a JSON object of \"Class.field\": value");
   Settings s;
   s.file = label;
-  ProtoContext ctx(nullptr, assets);
+  TemplateContext ctx(nullptr, assets);
   for (auto& [k, v] : j.items()) {
     if (k == "comment") continue;
     const size_t dot = k.find('.');

@@ -1,4 +1,4 @@
-// Building a checked prototype's objects: every component added, then every
+// Building a checked parsed template's objects: every component added, then every
 // field loaded, then colliders without a size fitted to their sprites.
 #include "platform/core/components.hpp"
 #include "platform/core/engine.hpp"
@@ -67,14 +67,14 @@ class BuildContext : public AssetLoadContext {
 
 struct Builder {
   Engine& engine;
-  const Prototype& proto;
+  const ParsedTemplate& parsed;
   struct Pending {
     Component* comp;
-    const ProtoComponent* proto;
+    const TemplateComponent* parsed;
   };
   std::vector<Pending> pending;
 
-  SceneObject* create(const ProtoObject& po, SceneObject* parent) {
+  SceneObject* create(const TemplateObject& po, SceneObject* parent) {
     auto* o = new SceneObject(engine, po.name);
     o->reserve(po.component_count, po.children.size());
     o->tag = po.tag;
@@ -83,7 +83,7 @@ struct Builder {
     if (!po.active) o->set_active(false);
     if (po.contents) o->set_pending_contents(po.contents);
     if (parent) o->set_parent(parent);
-    for (auto& pc : proto.components_of(po)) {
+    for (auto& pc : parsed.components_of(po)) {
       Component* c = pc.cls->add(*o);
       if (!pc.enabled) c->set_enabled(false);
       pending.push_back({c, &pc});
@@ -95,18 +95,18 @@ struct Builder {
 
 // Creates `tops` (roots of the file, or the children of a contents root)
 // and loads every field.
-std::vector<SceneObject*> build_tops(Engine& engine, const Prototype& proto,
-                                     const Settings* settings, const std::vector<ProtoObject>& tops,
-                                     SceneObject* slot) {
-  Builder b{engine, proto, {}};
-  b.pending.reserve(proto.object_count * 2);
+std::vector<SceneObject*> build_tops(Engine& engine, const ParsedTemplate& parsed,
+                                     const Settings* settings,
+                                     const std::vector<TemplateObject>& tops, SceneObject* slot) {
+  Builder b{engine, parsed, {}};
+  b.pending.reserve(parsed.object_count * 2);
   std::vector<SceneObject*> roots;
   roots.reserve(tops.size());
   for (auto& r : tops) roots.push_back(b.create(r, nullptr));
   BuildContext ctx(roots, engine.assets(), slot);
   // The file was validated: a load that fails here (none should) is logged
   // and leaves the field at its default.
-  FieldJson json_of(proto);
+  FieldJson json_of(parsed);
   auto load = [&ctx](const FieldInfo& f, Component* self, const Json& value,
                      const std::string& file) {
     std::string err;
@@ -117,24 +117,25 @@ std::vector<SceneObject*> build_tops(Engine& engine, const Prototype& proto,
   for (auto& p : b.pending) {
     // The component itself, not cls->find(): with two of a kind on one object
     // find() would give the first.
-    for (auto& pf : proto.fields_of(*p.proto))
-      load(*pf.field, p.comp, json_of(pf.value), proto.file);
+    for (auto& pf : parsed.fields_of(*p.parsed))
+      load(*pf.field, p.comp, json_of(pf.value), parsed.file);
     if (settings)
       for (auto& ov : settings->overrides)
-        if (ov.cls == p.proto->cls)
+        if (ov.cls == p.parsed->cls)
           load(*ov.field, p.comp, ov.value, settings->file + " (" + ov.key + ")");
   }
   // A collider without a size takes its sprite's box (pivot included), once
   // every renderer of the object has its sprite.
   for (auto& p : b.pending) {
-    if (p.comp->kind() != ComponentKind::BoxCollider || proto.has_field(*p.proto, "size")) continue;
+    if (p.comp->kind() != ComponentKind::BoxCollider || parsed.has_field(*p.parsed, "size"))
+      continue;
     auto* col = static_cast<BoxCollider*>(p.comp);
     auto* r = col->object().get<SpriteRenderer>();
     if (!r || !r->sprite) continue;
     const Sprite& sp = *r->sprite;
     const Vec2 size = sp.world_size();
     col->set_size(size);
-    if (!proto.has_field(*p.proto, "offset"))
+    if (!parsed.has_field(*p.parsed, "offset"))
       col->set_offset({(0.5f - sp.pivot.x) * size.x, (0.5f - sp.pivot.y) * size.y});
   }
   return roots;
@@ -142,33 +143,33 @@ std::vector<SceneObject*> build_tops(Engine& engine, const Prototype& proto,
 
 }  // namespace
 
-std::vector<SceneObject*> build_objects(Engine& engine, const Prototype& proto,
+std::vector<SceneObject*> build_objects(Engine& engine, const ParsedTemplate& parsed,
                                         const Settings* settings) {
-  return build_tops(engine, proto, settings, proto.roots, nullptr);
+  return build_tops(engine, parsed, settings, parsed.roots, nullptr);
 }
 
-std::vector<SceneObject*> build_contents_of(Engine& engine, const Prototype& proto,
+std::vector<SceneObject*> build_contents_of(Engine& engine, const ParsedTemplate& parsed,
                                             const Settings* settings, SceneObject& slot) {
-  if (proto.roots.empty()) return {};
-  return build_tops(engine, proto, settings, proto.roots.front().children, &slot);
+  if (parsed.roots.empty()) return {};
+  return build_tops(engine, parsed, settings, parsed.roots.front().children, &slot);
 }
 
 // Engine's, defined here beside the loader (core cannot see it).
 std::vector<SceneObject*> Engine::build_contents(const std::string& file, SceneObject& slot,
                                                  std::string& err) {
   try {
-    const auto proto = assets_->load_contents(file, slot.path());
-    const auto* list = dynamic_cast<const BuildList*>(scene_catalog());
-    return build_contents_of(*this, *proto, list ? &list->settings : nullptr, slot);
+    const auto parsed = assets_->load_contents(file, slot.path());
+    const auto* list = dynamic_cast<const ParsedBuildList*>(build_list());
+    return build_contents_of(*this, *parsed, list ? &list->settings : nullptr, slot);
   } catch (const SceneError& e) {
     err = e.what();
     return {};
   }
 }
 
-std::vector<SceneObject*> Prototype::build(Engine& engine) const {
-  // The engine's catalog, when it is a build list, carries the deployment settings.
-  const auto* list = dynamic_cast<const BuildList*>(engine.scene_catalog());
+std::vector<SceneObject*> ParsedTemplate::build(Engine& engine) const {
+  // The engine's build list, when read from a file, carries the deployment settings.
+  const auto* list = dynamic_cast<const ParsedBuildList*>(engine.build_list());
   return build_objects(engine, *this, list ? &list->settings : nullptr);
 }
 

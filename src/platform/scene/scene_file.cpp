@@ -21,7 +21,7 @@ using json::Document;
 using json::Kind;
 using json::Node;
 
-bool Prototype::has_field(const ProtoComponent& c, std::string_view field_name) const {
+bool ParsedTemplate::has_field(const TemplateComponent& c, std::string_view field_name) const {
   for (auto& f : fields_of(c))
     if (f.field->name == field_name) return true;
   return false;
@@ -100,7 +100,7 @@ const Json& FieldJson::operator()(const FieldValue& v) {
       scalar_ = v.numbers[0].real;
       return scalar_;
     case K::Text:
-      text_.get_ref<std::string&>().assign(proto_.texts, v.at, v.size);
+      text_.get_ref<std::string&>().assign(parsed_.texts, v.at, v.size);
       return text_;
     case K::Numbers: {
       Json& list = lists_[v.count - 1];
@@ -115,7 +115,7 @@ const Json& FieldJson::operator()(const FieldValue& v) {
     case K::Library:
       break;
   }
-  return proto_.values[v.at];
+  return parsed_.values[v.at];
 }
 
 }  // namespace scene_io
@@ -127,7 +127,7 @@ using namespace scene_io;
 // Reads the object tree of a scene or template file.
 class SceneReader : public json::ElementSink {
  public:
-  SceneReader(const std::string& file, Prototype& proto) : file_(file), proto_(proto) {}
+  SceneReader(const std::string& file, ParsedTemplate& parsed) : file_(file), parsed_(parsed) {}
 
   // The scene's root objects, handed over one by one as the file is read.
   // The first error is kept (and thrown by throw_error()) while the rest of
@@ -135,9 +135,9 @@ class SceneReader : public json::ElementSink {
   void element(const Document& doc, const Node& o, std::uint32_t index) override {
     if (error_) return;
     doc_ = &doc;
-    if (index == 0) proto_.roots.clear();  // a second "objects" list replaces the first
+    if (index == 0) parsed_.roots.clear();  // a second "objects" list replaces the first
     try {
-      object(o, "", index, proto_.roots.emplace_back(), proto_.object_count);
+      object(o, "", index, parsed_.roots.emplace_back(), parsed_.object_count);
     } catch (const SceneError& e) {
       error_ = e;
     }
@@ -148,7 +148,7 @@ class SceneReader : public json::ElementSink {
 
   // `index`: the object's place among its siblings, named in the errors
   // found before its name is known.
-  void object(const Node& j, const std::string& parent_path, size_t index, ProtoObject& out,
+  void object(const Node& j, const std::string& parent_path, size_t index, TemplateObject& out,
               size_t& count) {
     const std::string place = parent_path.empty()
                                   ? "root object " + std::to_string(index)
@@ -198,9 +198,9 @@ class SceneReader : public json::ElementSink {
         out.transform.anchor = vec.xy();
       } else if (k == "components") {
         if (v.kind != Kind::Array) fail(file_, path, "\"components\" must be a list");
-        out.first_component = static_cast<std::uint32_t>(proto_.components.size());
+        out.first_component = static_cast<std::uint32_t>(parsed_.components.size());
         out.component_count = v.count;
-        for (const Node& cj : doc_->items(v)) proto_.components.push_back(component(cj, path));
+        for (const Node& cj : doc_->items(v)) parsed_.components.push_back(component(cj, path));
       } else if (k == "contents") {
         if (v.kind != Kind::String || doc_->text(v).empty())
           fail(file_, path, "\"contents\" must be a template path");
@@ -223,16 +223,16 @@ class SceneReader : public json::ElementSink {
   }
 
  private:
-  ProtoComponent component(const Node& cj, const std::string& path) {
+  TemplateComponent component(const Node& cj, const std::string& path) {
     const Node* type = cj.kind == Kind::Object ? doc_->member(cj, "type") : nullptr;
     if (!type || type->kind != Kind::String) fail(file_, path, "a component needs a \"type\" text");
     const std::string type_name(doc_->text(*type));
     const ClassInfo* cls = class_named(doc_->text(*type));
     if (!cls || !cls->add) fail(file_, path, "unknown component type \"" + type_name + "\"");
     unique_keys(cj, path, type_name + ".");
-    ProtoComponent pc;
+    TemplateComponent pc;
     pc.cls = cls;
-    pc.first_field = static_cast<std::uint32_t>(proto_.fields.size());
+    pc.first_field = static_cast<std::uint32_t>(parsed_.fields.size());
     for (const Node& fv : doc_->items(cj)) {
       const std::string_view key = doc_->key(fv);
       if (key == "type") continue;
@@ -243,7 +243,7 @@ class SceneReader : public json::ElementSink {
       }
       const FieldInfo* f = cls->field(key);
       if (!f) fail(file_, path, type_name + "." + std::string(key) + ": unknown field");
-      proto_.fields.push_back({f, value_of(fv)});
+      parsed_.fields.push_back({f, value_of(fv)});
       ++pc.field_count;
     }
     return pc;
@@ -265,9 +265,9 @@ class SceneReader : public json::ElementSink {
       case Kind::String: {
         const std::string_view t = doc_->text(n);
         v.kind = FieldValue::Kind::Text;
-        v.at = static_cast<std::uint32_t>(proto_.texts.size());
+        v.at = static_cast<std::uint32_t>(parsed_.texts.size());
         v.size = static_cast<std::uint32_t>(t.size());
-        proto_.texts += t;
+        parsed_.texts += t;
         break;
       }
       default:
@@ -279,8 +279,8 @@ class SceneReader : public json::ElementSink {
           }
         } else {
           v.kind = FieldValue::Kind::Library;
-          v.at = static_cast<std::uint32_t>(proto_.values.size());
-          proto_.values.push_back(doc_->to_library(n));
+          v.at = static_cast<std::uint32_t>(parsed_.values.size());
+          parsed_.values.push_back(doc_->to_library(n));
         }
     }
     return v;
@@ -358,33 +358,33 @@ class SceneReader : public json::ElementSink {
   const Document* doc_ = nullptr;
   const std::string& file_;
   std::optional<SceneError> error_;
-  Prototype& proto_;
+  ParsedTemplate& parsed_;
   std::vector<std::pair<std::string, const ClassInfo*>> seen_;  // outlives each root's nodes
   std::unordered_set<std::string_view> seen_keys_;  // unique_keys()'s, kept for its buckets
 };
 
-void validate_object(const Prototype& proto, const ProtoObject& o, const std::string& parent_path,
-                     ProtoContext& ctx, FieldJson& json_of) {
+void validate_object(const ParsedTemplate& parsed, const TemplateObject& o,
+                     const std::string& parent_path, TemplateContext& ctx, FieldJson& json_of) {
   const std::string path = parent_path + "/" + o.name;
-  for (auto& c : proto.components_of(o)) {
-    for (auto& pf : proto.fields_of(c)) {
+  for (auto& c : parsed.components_of(o)) {
+    for (auto& pf : parsed.fields_of(c)) {
       std::string err;
       const Json& value = json_of(pf.value);
       if (!numbers_in_range(value)) err = kNumberOutOfRange;
       if (!err.empty() || !load_field(*pf.field, nullptr, value, ctx, err))
-        fail(proto.file, path, c.cls->name + "." + pf.field->name + ": " + err);
+        fail(parsed.file, path, c.cls->name + "." + pf.field->name + ": " + err);
     }
   }
-  for (auto& ch : o.children) validate_object(proto, ch, path, ctx, json_of);
+  for (auto& ch : o.children) validate_object(parsed, ch, path, ctx, json_of);
 }
 
 // The root of a contents template stands for the object it fills.
-void check_contents_root(const Prototype& p, const std::string& mount) {
+void check_contents_root(const ParsedTemplate& p, const std::string& mount) {
   const std::string slot = mount.substr(mount.rfind('/') + 1);
   if (p.roots.size() != 1)
     fail(p.file, "",
          "a template holds exactly one root object, found " + std::to_string(p.roots.size()));
-  const ProtoObject& root = p.roots.front();
+  const TemplateObject& root = p.roots.front();
   if (root.name != slot)
     fail(p.file, "",
          "the root \"" + root.name + "\" fills \"" + mount + "\": it must be named \"" + slot +
@@ -394,9 +394,9 @@ void check_contents_root(const Prototype& p, const std::string& mount) {
 }
 
 // Reads and checks a scene or template; `text` is only borrowed.
-std::shared_ptr<Prototype> parse_text(std::string_view text, const std::string& file,
-                                      Assets& assets, const std::string& mount = {}) {
-  auto p = std::make_shared<Prototype>();
+std::shared_ptr<ParsedTemplate> parse_text(std::string_view text, const std::string& file,
+                                           Assets& assets, const std::string& mount = {}) {
+  auto p = std::make_shared<ParsedTemplate>();
   p->file = file;
   SceneReader reader(file, *p);
   std::optional<Document> read;
@@ -435,7 +435,7 @@ std::shared_ptr<Prototype> parse_text(std::string_view text, const std::string& 
   }
   if (p->name.empty()) p->name = fs::path(file).stem().string();
   if (!mount.empty()) check_contents_root(*p, mount);
-  ProtoContext ctx(p.get(), assets, mount);
+  TemplateContext ctx(p.get(), assets, mount);
   FieldJson json_of(*p);
   const std::string at = mount.substr(0, mount.rfind('/'));  // the paths are the scene's
   for (auto& r : p->roots) validate_object(*p, r, at, ctx, json_of);
@@ -444,18 +444,18 @@ std::shared_ptr<Prototype> parse_text(std::string_view text, const std::string& 
 
 }  // namespace
 
-std::shared_ptr<Prototype> parse_scene(const fs::path& file, Assets& assets) {
+std::shared_ptr<ParsedTemplate> parse_scene(const fs::path& file, Assets& assets) {
   const std::string label = file.string();
   return parse_text(read_text(file), label, assets);
 }
 
-std::shared_ptr<Prototype> parse_contents(const fs::path& file, const std::string& slot_path,
-                                          Assets& assets) {
+std::shared_ptr<ParsedTemplate> parse_contents(const fs::path& file, const std::string& slot_path,
+                                               Assets& assets) {
   return parse_text(read_text(file), file.string(), assets, slot_path);
 }
 
-std::shared_ptr<Prototype> parse_scene_text(const std::string& text, const std::string& label,
-                                            Assets& assets) {
+std::shared_ptr<ParsedTemplate> parse_scene_text(const std::string& text, const std::string& label,
+                                                 Assets& assets) {
   return parse_text(text, label, assets);
 }
 

@@ -40,37 +40,37 @@ bool load_field(const FieldInfo& f, void* self, const nlohmann::json& value, Loa
 // text longer than any before it). The value returned lasts until the next call.
 class FieldJson {
  public:
-  explicit FieldJson(const Prototype& proto) : proto_(proto), text_(std::string()) {
+  explicit FieldJson(const ParsedTemplate& parsed) : parsed_(parsed), text_(std::string()) {
     for (size_t n = 0; n < lists_.size(); ++n) lists_[n] = nlohmann::json::array_t(n + 1);
   }
   const nlohmann::json& operator()(const FieldValue& v);
 
  private:
-  const Prototype& proto_;
+  const ParsedTemplate& parsed_;
   nlohmann::json null_, scalar_, text_;
   std::array<nlohmann::json, 4> lists_;
 };
 
 // Looks objects up by path in a parsed file (none for a settings file):
 // used while validating.
-class ProtoContext : public AssetLoadContext {
+class TemplateContext : public AssetLoadContext {
  public:
   // `mount`: for a contents template, the path of the object it fills;
   // paths elsewhere in the scene are left to the build.
-  ProtoContext(const Prototype* proto, Assets& assets, std::string mount = {})
-      : AssetLoadContext(assets), proto_(proto), mount_(std::move(mount)) {}
+  TemplateContext(const ParsedTemplate* parsed, Assets& assets, std::string mount = {})
+      : AssetLoadContext(assets), parsed_(parsed), mount_(std::move(mount)) {}
   bool validating() const override { return true; }
   SceneObject* object(std::string_view path, const ClassInfo* comp, std::string& err) override {
-    const ProtoObject* o = nullptr;
+    const TemplateObject* o = nullptr;
     if (!mount_.empty()) {
       if (!path.starts_with(mount_) || (path.size() > mount_.size() && path[mount_.size()] != '/'))
         return nullptr;  // outside the slot: checked when built
-      o = proto_->roots.empty() ? nullptr
+      o = parsed_->roots.empty() ? nullptr
           : path.size() == mount_.size()
-              ? &proto_->roots.front()
-              : find(proto_->roots.front().children, path.substr(mount_.size() + 1));
-    } else if (proto_ && path.size() > 1 && path[0] == '/') {
-      o = find(proto_->roots, path.substr(1));
+              ? &parsed_->roots.front()
+              : find(parsed_->roots.front().children, path.substr(mount_.size() + 1));
+    } else if (parsed_ && path.size() > 1 && path[0] == '/') {
+      o = find(parsed_->roots, path.substr(1));
     }
     if (!o) {
       err = "no object at path \"" + std::string(path) + "\"";
@@ -78,7 +78,7 @@ class ProtoContext : public AssetLoadContext {
     }
     if (comp) {
       bool has = false;
-      for (auto& c : proto_->components_of(*o))
+      for (auto& c : parsed_->components_of(*o))
         has = has || c.cls == comp || (c.cls && comp->type == c.cls->type);
       if (!has && comp->name != "SceneObject")
         err = "object \"" + std::string(path) + "\" has no " + comp->name;
@@ -88,7 +88,8 @@ class ProtoContext : public AssetLoadContext {
 
  private:
   // The same rule as Engine::find_path: depth first in sibling order.
-  static const ProtoObject* find(const std::vector<ProtoObject>& level, std::string_view path) {
+  static const TemplateObject* find(const std::vector<TemplateObject>& level,
+                                    std::string_view path) {
     const size_t slash = path.find('/');
     const std::string_view part = path.substr(0, slash);
     for (auto& o : level) {
@@ -98,7 +99,7 @@ class ProtoContext : public AssetLoadContext {
     }
     return nullptr;
   }
-  const Prototype* proto_;
+  const ParsedTemplate* parsed_;
   std::string mount_;
 };
 

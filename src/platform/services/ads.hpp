@@ -194,7 +194,7 @@ class AdNetwork {
   std::shared_ptr<InterstitialAd> create_interstitial(const std::string& unit_id);
   RewardedVideo& rewarded_video() { return *video_; }
 
-  // --- the player's side: window backend and driver ----------------------------
+  // --- the player's side: desktop backend and driver ----------------------------
   const AdOverlay& overlay() const { return overlay_; }
   // The ad on screen is watched to the end: a video pays (if it has not yet),
   // then the ad closes. Nothing on screen: false.

@@ -11,7 +11,7 @@
 // The gate sits between the scripts and the device (Services::open_url and
 // the ad network's click); the scripts never see it. The log says that it
 // was shown and how it ended, never the answer. It is drawn over everything
-// by the frame renderer (platform/sdl/gate_overlay.hpp) and takes every
+// by the frame renderer (platform/desktop/gate_overlay.hpp) and takes every
 // press while it is up (Input's PressGuard); the driver reads and answers it
 // with `gate …` (docs/services.md).
 #include <cstdint>

@@ -2,7 +2,7 @@
 // What the phone's own system would show over the game for a moment: a
 // short note (a toast: "Saved Zarnoth0.png", where a store link would go)
 // and the camera's flash. The services post them, the frame renderer draws
-// them over everything (platform/sdl/notice_overlay.hpp), the headless
+// them over everything (platform/desktop/notice_overlay.hpp), the headless
 // driver reads them (`device note`, `device flash`). Times are the engine's
 // unscaled seconds, so a paused game (time scale 0) still lets a note go.
 #include <string>
@@ -26,7 +26,7 @@ class Notices {
   // refuses its storage): the player's parent is told once per run, in
   // words they understand, for kLastingSeconds; later calls only log.
   // `why` goes to the log. Both backends draw it as any note
-  // (platform/sdl/notice_overlay.hpp); the browser calls it through
+  // (platform/desktop/notice_overlay.hpp); the browser calls it through
   // Services::report_progress_not_saved when its storage is refused.
   void progress_not_saved(std::string_view why, double now);
   static constexpr double kLastingSeconds = 8.0;

@@ -2,7 +2,7 @@
 // Opening a URL the way the phone would: store pages ("market://details?id=…")
 // and web addresses (http, https) are written to the log and appended to
 // <sandbox>/opened-urls.txt; anything else is refused with a log line. On the
-// desktop (the window backend calls set_desktop(true)) a web address may also
+// desktop (the desktop backend calls set_desktop(true)) a web address may also
 // be handed to the desktop's opener program as one argv element, started
 // directly (posix_spawnp), never through a shell. Every accepted address
 // also gets a short note for the player (Notices): the browser opens it, or

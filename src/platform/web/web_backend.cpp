@@ -4,9 +4,9 @@
 
 #include "platform/core/audio_backend.hpp"
 #include "platform/core/engine.hpp"
+#include "platform/desktop/desktop.hpp"
+#include "platform/desktop/software_frame.hpp"
 #include "platform/prefs/pref_store.hpp"
-#include "platform/sdl/desktop.hpp"
-#include "platform/sdl/software_frame.hpp"
 #include "platform/services/services.hpp"
 
 // EM_ASM names its arguments $0, $1, ...

@@ -1,0 +1,153 @@
+#include "platform/desktop/render_caches.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/texture.hpp"
+#include "platform/scene/assets.hpp"
+
+namespace engine {
+
+namespace {
+
+// A bundled picture not drawn for this many engine frames (3 s at 60 fps)
+// leaves the cache: it is read from its file again when a scene shows it
+// (a 1280x720 background decodes in about 10 ms). Short, because a scene
+// change leaves the old scene's pictures undrawn: each background holds
+// 3.5 MiB (a wide one 10.5 MiB), and the next level's must not pile up on
+// the last one's when a child plays level after level.
+constexpr std::uint64_t kIdleFramesBeforeRelease = 180;
+
+}  // namespace
+
+PictureCache::~PictureCache() {
+  for (auto& [k, t] : entries_) p_.destroy_texture(t.tex);
+}
+
+PaintTexture* PictureCache::get(const std::shared_ptr<Texture>& tp, Assets& assets,
+                                std::uint64_t frame, RenderStats& stats) {
+  if (!tp) return nullptr;
+  Texture& t = *tp;
+  auto it = entries_.find(&t);
+  if (it != entries_.end()) {
+    Entry& c = it->second;
+    c.last_frame = frame;
+    const bool same_owner = !c.owner.owner_before(tp) && !tp.owner_before(c.owner);
+    if (same_owner && c.revision == t.revision) return c.failed ? nullptr : c.tex;
+    if (!same_owner) {
+      p_.destroy_texture(c.tex);
+      c = Entry{};
+      c.owner = tp;
+    }
+    return upload(c, t, assets, stats);
+  }
+  Entry& c = entries_[&t];
+  c.owner = tp;
+  c.last_frame = frame;
+  return upload(c, t, assets, stats);
+}
+
+PaintTexture* PictureCache::upload(Entry& c, Texture& t, Assets& assets, RenderStats& stats) {
+  if (t.rgba.empty() && !assets.ensure_pixels(t)) return nullptr;
+  c.revision = t.revision;
+  c.failed = true;
+  const size_t need =
+      static_cast<size_t>(std::max(t.width, 0)) * static_cast<size_t>(std::max(t.height, 0)) * 4;
+  if (t.width <= 0 || t.height <= 0 || t.rgba.size() != need) {
+    log().write("render: picture has no usable pixels: " +
+                (t.source.empty() ? std::string("(made in code)") : t.source));
+    return nullptr;
+  }
+  if (c.tex && (c.tex->width != t.width || c.tex->height != t.height)) {
+    p_.destroy_texture(c.tex);
+    c.tex = nullptr;
+  }
+  if (!c.tex) c.tex = p_.create_texture(t.width, t.height);
+  if (!c.tex || !p_.upload_rgba(c.tex, t.rgba.data(), t.width * 4)) {
+    log().write("render: picture cannot be uploaded: " + t.source + ": " + p_.error());
+    return nullptr;
+  }
+  ++stats.texture_uploads;
+  c.failed = false;
+  // The painter keeps its own copy; a bundled picture can be read again.
+  if (t.reloadable) {
+    t.rgba.clear();
+    t.rgba.shrink_to_fit();
+  }
+  return c.tex;
+}
+
+void PictureCache::sweep(std::uint64_t frame) {
+  const std::uint64_t now = frame;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    auto owner = it->second.owner.lock();
+    const bool idle =
+        owner && owner->reloadable && now > it->second.last_frame + kIdleFramesBeforeRelease;
+    if (!owner || idle) {
+      p_.destroy_texture(it->second.tex);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+TextCache::~TextCache() {
+  for (auto& [k, t] : entries_) p_.destroy_texture(t.tex);
+}
+
+const CachedText* TextCache::get(std::uint64_t key, const std::string& text,
+                                 const std::string& font_path, std::uint64_t revision, int px,
+                                 Rect box, UiText::Align align, Assets& assets,
+                                 RenderStats& stats) {
+  CachedText& t = entries_[key];
+  const int bw = static_cast<int>(std::floor(box.w)), bh = static_cast<int>(std::floor(box.h));
+  if (t.revision == revision && t.px == px && t.box_w == bw && t.box_h == bh && t.align == align &&
+      t.text == text && t.font == font_path)
+    return t.tex ? &t : nullptr;
+  t.revision = revision;
+  t.px = px;
+  t.box_w = bw;
+  t.box_h = bh;
+  t.align = align;
+  t.text = text;
+  t.font = font_path;
+  const TextAlign a = align == UiText::Align::Left    ? TextAlign::Left
+                      : align == UiText::Align::Right ? TextAlign::Right
+                                                      : TextAlign::Center;
+  if (!rasteriser_.render(assets, font_path, text, px, static_cast<float>(bw),
+                          static_cast<float>(bh), a, picture_)) {
+    p_.destroy_texture(t.tex);
+    t.tex = nullptr;
+    return nullptr;
+  }
+  ++stats.text_rasters;
+  t.fits = picture_.layout.fits;
+  if (t.tex && (t.tex->width != picture_.width || t.tex->height != picture_.height)) {
+    p_.destroy_texture(t.tex);
+    t.tex = nullptr;
+  }
+  if (!t.tex) t.tex = p_.create_texture(picture_.width, picture_.height);
+  if (!t.tex || !p_.upload_argb(t.tex, picture_.argb.data(), picture_.width * 4)) {
+    p_.destroy_texture(t.tex);
+    t.tex = nullptr;
+  }
+  return t.tex ? &t : nullptr;
+}
+
+void TextCache::sweep() {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    const ObjectId id{static_cast<std::uint32_t>(it->first >> 32),
+                      static_cast<std::uint32_t>(it->first & 0xffffffffu)};
+    if (id.index != 0 && !ObjectTable::get(id)) {
+      p_.destroy_texture(it->second.tex);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace engine
