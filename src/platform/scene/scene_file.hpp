@@ -115,7 +115,7 @@ struct Settings {
 
 // Boot reads only each scene's name; a scene file is read and checked in
 // full at its first load (a bad one fails that load, not the start-up).
-// tests/game checks every shipped scene in full.
+// tests/platform/scene/scene_file_test.cpp checks every shipped scene in full.
 struct ParsedBuildList : BuildList {
   std::vector<std::string> names;  // index = build index
   std::vector<std::filesystem::path> files;
