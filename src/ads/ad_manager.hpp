@@ -67,6 +67,4 @@ class AdManager : public engine::Script {
   engine::RewardedVideo* AdMobRewardAD = nullptr;  // the network's one video, owned by it
 };
 
-void register_ads_scripts();
-
 }  // namespace game

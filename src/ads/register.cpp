@@ -1,3 +1,5 @@
+#include "ads/register.hpp"
+
 #include "ads/ad_manager.hpp"
 #include "ads/reward_ad.hpp"
 

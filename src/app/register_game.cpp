@@ -1,11 +1,11 @@
-#include "ads/ad_manager.hpp"
+#include "ads/register.hpp"
 #include "app/boot.hpp"
 #include "device/register.hpp"
-#include "input/utility.hpp"
+#include "input/register.hpp"
 #include "level/register.hpp"
 #include "navigation/register.hpp"
 #include "promotion/register.hpp"
-#include "state/app_state.hpp"
+#include "state/register.hpp"
 
 namespace app {
 

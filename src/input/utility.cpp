@@ -70,6 +70,4 @@ void Utility::describe(engine::ClassBuilder<Utility>& c) {
       .static_method("SoundPollInitCall", &Utility::SoundPollInitCall);
 }
 
-void register_input_scripts() { engine::register_class<Utility>("Utility"); }
-
 }  // namespace game

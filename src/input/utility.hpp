@@ -28,6 +28,4 @@ class Utility : public engine::Script {
   static void describe(engine::ClassBuilder<Utility>& c);
 };
 
-void register_input_scripts();
-
 }  // namespace game

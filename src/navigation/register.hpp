@@ -2,7 +2,8 @@
 
 namespace game {
 
-// Registers the navigation scripts: consent, selection, scene buttons, exit dialogs.
+// Registers the navigation scripts: consent, selection, scene buttons, exit
+// dialogs (once per process, from app::register_game).
 void register_navigation_scripts();
 
 }  // namespace game

@@ -77,11 +77,4 @@ void PrefController::describe(ClassBuilder<PrefController>& c) {
   c.field("IsUnlocked", &PrefController::IsUnlocked);
 }
 
-void register_state_scripts() {
-  engine::register_class<AppController>("AppController");
-  engine::register_class<AppControllerAds>("AppControllerAds");
-  engine::register_class<GameManager>("GameManager");
-  engine::register_class<PrefController>("PrefController");
-}
-
 }  // namespace game

@@ -65,6 +65,4 @@ class PrefController : public engine::Script {
   static void describe(engine::ClassBuilder<PrefController>& c);
 };
 
-void register_state_scripts();
-
 }  // namespace game
