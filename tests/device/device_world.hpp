@@ -15,6 +15,7 @@
 #include "platform/scene/scene_file.hpp"
 #ifdef PR_HAVE_DESKTOP
 #include "platform/desktop/software_frame.hpp"
+#include "support/object_at.hpp"
 #endif
 
 namespace devtest {
@@ -67,9 +68,7 @@ class DeviceWorld : public ::testing::Test {
   // A press on the object's collider: finger 0 down for one frame, up the next.
   void tap(const std::string& path) {
     engine::Engine& e = *engine_;
-    engine::SceneObject* o = e.find_path(path);
-    ASSERT_NE(o, nullptr) << path;
-    const engine::Rect b = o->require<engine::BoxCollider>().bounds();
+    const engine::Rect b = testsupport::object_at(e, path).require<engine::BoxCollider>().bounds();
     const engine::Vec2 p = e.main_camera()->world_to_screen({b.x + b.w / 2, b.y + b.h / 2, 0}).xy();
     e.input().set_finger(0, engine::TouchPhase::Began, p);
     e.step();

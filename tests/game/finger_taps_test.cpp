@@ -11,6 +11,7 @@
 #include "game/menu_driver.hpp"
 #include "platform/api.hpp"
 #include "state/app_state.hpp"
+#include "support/object_at.hpp"
 
 namespace {
 
@@ -27,8 +28,7 @@ class FingerOnAPhone : public menutest::MenuDriver {
   // The screen centre of what a press on `path` hits: its collider box, or
   // its button's rectangle.
   engine::Vec2 centre_of(const std::string& path) {
-    engine::SceneObject* o = game->find_path(path);
-    if (!o) throw std::runtime_error("no object " + path);
+    engine::SceneObject* o = &testsupport::object_at(*game, path);
     if (auto* box = o->get<engine::BoxCollider>()) {
       const engine::Rect r = box->bounds();
       return game->main_camera()->world_to_screen({r.x + r.w / 2, r.y + r.h / 2, 0}).xy();

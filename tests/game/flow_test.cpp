@@ -24,6 +24,7 @@
 #include "platform/prefs/pref_store.hpp"
 #include "platform/scene/scene_file.hpp"
 #include "state/app_state.hpp"
+#include "support/object_at.hpp"
 #include "support/temp_dir.hpp"
 
 namespace flowtest {
@@ -74,11 +75,7 @@ class Flow : public ::testing::Test {
 
   // A driver command, as a replay script or a player at the keyboard gives it.
   void cmd(const std::string& line) { driver->execute(line); }
-  engine::SceneObject& obj(const std::string& path) {
-    engine::SceneObject* o = game->find_path(path);
-    if (!o) throw std::runtime_error("no object " + path);
-    return *o;
-  }
+  engine::SceneObject& obj(const std::string& path) { return testsupport::object_at(*game, path); }
   bool active(const std::string& path) { return obj(path).active_in_hierarchy(); }
   engine::PrefStore& prefs() { return game->services().prefs(); }
 

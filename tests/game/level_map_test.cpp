@@ -15,6 +15,7 @@
 #include "platform/headless/driver.hpp"
 #include "platform/prefs/pref_store.hpp"
 #include "state/app_state.hpp"
+#include "support/object_at.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -62,11 +63,7 @@ class LevelMap : public ::testing::Test {
     store.set_int(key, value);
   }
   void cmd(const std::string& line) { driver->execute(line); }
-  engine::SceneObject& obj(const std::string& path) {
-    engine::SceneObject* o = game->find_path(path);
-    if (!o) throw std::runtime_error("no object " + path);
-    return *o;
-  }
+  engine::SceneObject& obj(const std::string& path) { return testsupport::object_at(*game, path); }
   bool active(const std::string& path) { return obj(path).active_in_hierarchy(); }
   engine::SceneObject& strip() { return obj(kStrip); }
   game::LevelPages& pages() { return strip().require<game::LevelPages>(); }

@@ -15,6 +15,7 @@
 #include "platform/api.hpp"
 #include "platform/headless/recording_audio.hpp"
 #include "state/app_state.hpp"
+#include "support/object_at.hpp"
 #include "support/temp_dir.hpp"
 
 namespace leveltest {
@@ -67,11 +68,7 @@ class LevelWorld : public ::testing::Test {
 
   void step(int frames = 1) { game->run_frames(frames); }
 
-  engine::SceneObject& obj(const std::string& path) {
-    engine::SceneObject* o = game->find_path(path);
-    if (!o) throw std::runtime_error("no object " + path);
-    return *o;
-  }
+  engine::SceneObject& obj(const std::string& path) { return testsupport::object_at(*game, path); }
   bool exists(const std::string& path) { return game->find_path(path) != nullptr; }
   bool active(const std::string& path) { return obj(path).active_in_hierarchy(); }
   template <class T>

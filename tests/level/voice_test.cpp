@@ -20,6 +20,7 @@
 #include "platform/services/every_service.hpp"
 #include "state/app_state.hpp"
 #include "support/build_contents.hpp"
+#include "support/object_at.hpp"
 #include "support/service_modes.hpp"
 #include "support/temp_dir.hpp"
 
@@ -71,10 +72,12 @@ class Voice : public ::testing::Test {
     return n;
   }
   std::string typed(const std::string& path) {
-    return game->find_path(path)->get<game::TypeWriterEffect>()->StringText;
+    return testsupport::object_at(*game, path).require<game::TypeWriterEffect>().StringText;
   }
-  engine::AudioSource& music() { return *game->find_path(kMusic)->get<engine::AudioSource>(); }
-  VoiceOver& voice() { return *game->find_path(kVoice)->get<VoiceOver>(); }
+  engine::AudioSource& music() {
+    return testsupport::object_at(*game, kMusic).require<engine::AudioSource>();
+  }
+  VoiceOver& voice() { return testsupport::object_at(*game, kVoice).require<VoiceOver>(); }
   static bool logged(std::string_view part) {
     for (const auto& l : engine::log().lines())
       if (l.find(part) != std::string::npos) return true;

@@ -11,6 +11,7 @@
 #include "app/boot.hpp"
 #include "platform/api.hpp"
 #include "platform/scene/scene_file.hpp"
+#include "support/object_at.hpp"
 #include "support/service_modes.hpp"
 #include "support/temp_dir.hpp"
 
@@ -59,11 +60,7 @@ class World : public ::testing::Test {
     store.set_int(key, value);
   }
 
-  engine::SceneObject& obj(const std::string& path) {
-    engine::SceneObject* o = game->find_path(path);
-    if (!o) throw std::runtime_error("no object " + path);
-    return *o;
-  }
+  engine::SceneObject& obj(const std::string& path) { return testsupport::object_at(*game, path); }
   bool active(const std::string& path) { return obj(path).active_in_hierarchy(); }
   void click(const std::string& path) { obj(path).require<engine::UiButton>().click(); }
   engine::PrefStore& prefs() { return game->services().prefs(); }

@@ -18,6 +18,7 @@
 #include "promotion/promo_world.hpp"
 #include "promotion/rate_us.hpp"
 #include "state/app_state.hpp"
+#include "support/object_at.hpp"
 #include "support/service_modes.hpp"
 
 namespace {
@@ -76,9 +77,7 @@ class MoreGames : public ::testing::Test {
     for (int i = 0; i < icons; ++i) CrossPromotion::moreGameLinks.push_back(icon(10 + i));
   }
   engine::SceneObject& at(const std::string& path) {
-    auto* o = engine_->find_path(path);
-    if (!o) throw std::runtime_error("no object " + path);
-    return *o;
+    return testsupport::object_at(*engine_, path);
   }
   int count_log(const std::string& needle) {
     int n = 0;

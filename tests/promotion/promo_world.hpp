@@ -26,6 +26,7 @@
 #include "promotion/get_splash_link.hpp"
 #include "support/http_server.hpp"
 #include "support/image_fixtures.hpp"
+#include "support/object_at.hpp"
 #include "support/service_modes.hpp"
 
 namespace promotest {
@@ -208,9 +209,9 @@ class PromoWorld {
   void frames(int n) { engine_->run_frames(n); }
   engine::Engine& engine() { return *engine_; }
   ChainRecord& record() { return record_; }
-  engine::SceneObject& picture() { return *engine_->find_path("/Promo/Picture"); }
+  engine::SceneObject& picture() { return testsupport::object_at(*engine_, "/Promo/Picture"); }
   game::CrossPromotion& display() {
-    return *engine_->find_path("/Promo")->get<game::CrossPromotion>();
+    return testsupport::object_at(*engine_, "/Promo").require<game::CrossPromotion>();
   }
   // The picture the custom interstitial shows now, "WxH", or "hidden".
   std::string shown() {

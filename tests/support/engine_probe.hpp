@@ -23,6 +23,7 @@
 #include "platform/core/engine.hpp"
 #include "platform/headless/driver.hpp"
 #include "platform/scene/scene_file.hpp"
+#include "support/object_at.hpp"
 
 namespace coretest {
 
@@ -272,11 +273,7 @@ class CoreWorld : public ::testing::Test {
     eng->load_scene_now(engine::parse_scene_text(json, "test-scene", eng->assets()));
     return *eng;
   }
-  engine::SceneObject& obj(const std::string& path) {
-    engine::SceneObject* o = eng->find_path(path);
-    if (!o) throw std::runtime_error("no object " + path);
-    return *o;
-  }
+  engine::SceneObject& obj(const std::string& path) { return testsupport::object_at(*eng, path); }
   template <class T>
   T& comp(const std::string& path) {
     return obj(path).require<T>();
