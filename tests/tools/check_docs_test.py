@@ -29,25 +29,25 @@ CASES = [
     ("assets/levels/level-NN.json", False),
     ("src/platform/<name>/", False),
     ("ui/coin", False),  # a sprite, named without its suffix
-    ("core/blueprint.hpp", True),
-    ("tests/platform/engine_*_test.cpp", True),
-    ("platform/sdl/", True),
+    ("core/gone.hpp", True),
+    ("tests/platform/old_*_test.cpp", True),
+    ("platform/gone/", True),
     ("engine.hpp", False),
-    ("blueprint.hpp", True),
+    ("gone.hpp", True),
     ("tools/node_modules", False),  # made by npm, ignored by git
     ("engine::Engine", False),
     ("Services::open_url", False),
     ("Engine::capture_screen()", False),
     ("BuildList::index_of(name)", False),
     ("engine::add_driver_extension", True),
-    ("SceneCatalog::index_of", True),
-    ("scene_catalog()", True),
+    ("OldList::index_of", True),
+    ("old_list()", True),
     ("capture_screen", False),
     ("trapKind", False),  # a key of the data
     ("LevelNN", False),
     ("bench_prefs", False),  # the target named after bench/prefs.cpp
     ("objects_test", False),
-    ("SceneCatalog", True),
+    ("OldList", True),
     ("engine_objects_test", True),
     # Not the tree's: left alone.
     ("~/.local/share/pocket-riddles/log.txt", False),
