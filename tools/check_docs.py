@@ -21,6 +21,7 @@ left alone. Exit status 1 with one line per stale name.
 
     check_docs.py [ROOT]
 """
+import argparse
 import pathlib
 import re
 import subprocess
@@ -172,9 +173,13 @@ def check(root: pathlib.Path, docs: list[pathlib.Path], tree: Tree) -> list[str]
 
 
 def main() -> int:
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else __file__).resolve()
-    if root.is_file():
-        root = root.parent.parent
+    parser = argparse.ArgumentParser(
+        description="Fails when a Markdown file of the tree quotes a path or code name the "
+        "tree no longer has.")
+    parser.add_argument("root", nargs="?", type=pathlib.Path,
+                        default=pathlib.Path(__file__).resolve().parents[1],
+                        help="the repository to check (default: the one this script is in)")
+    root = parser.parse_args().root.resolve()
     tree = Tree.of(root)
     docs = [root / f for f in tree.files if f.endswith(".md") and not f.startswith("assets/")]
     errors = check(root, docs, tree)
