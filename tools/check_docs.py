@@ -11,8 +11,9 @@ something in the tree:
   source suffix ("engine_timed.cpp") must be a tracked file's name;
 - a function or qualified name ("Services::open_url", "backend_module(...)",
   "engine::Engine") must have every part, as a word, in the code;
-- a lone name that reads as code (a capital inside, "SceneObject", or an
-  underscore, "capture_screen") must be a word of the code or the data files,
+- a lone name that reads as code (a capital inside, "SceneObject", an
+  underscore, "capture_screen", or a capital first, "Template") must be a word
+  of the code or the data files (a number at its end stands for any),
   a file's stem, or a target named after its file ("bench_prefs": bench/prefs.cpp).
 
 Paths of the player's machine ("~/.local/...", "<device>/log.txt"), object
@@ -35,8 +36,9 @@ NAME = r"[A-Za-z_~][A-Za-z0-9_]*"
 CALLABLE = re.compile(rf"^{NAME}(?:(?:::|\.){NAME})*(?:\(.*\))?$")
 # "text/javascript", "image/png": a media type, not a folder.
 MEDIA_TYPE = re.compile(r"^(text|image|audio|video|application|font)/[\w+-]+$")
-# A lone name that reads as code: camelCase / CamelCase or snake_case.
-CODE_WORD = re.compile(r"^(?=\w*([a-z][A-Z]|[A-Za-z0-9]_[A-Za-z0-9]))[A-Za-z_]\w*$")
+# A lone name that reads as code: camelCase / CamelCase, snake_case, or one
+# capitalised word ("Template", "Services").
+CODE_WORD = re.compile(r"^(?=\w*([a-z][A-Z]|[A-Za-z0-9]_[A-Za-z0-9]))[A-Za-z_]\w*$|^[A-Z][a-z0-9]+$")
 DATA_SUFFIXES = (".json", ".script", ".plist", ".xml", ".desktop", ".conf", ".6")
 # Names the docs quote from outside the tree.
 OUTSIDE = {
@@ -120,6 +122,11 @@ class Tree:
         if re.search(r"N+", word):  # "LevelNN": a number
             rx = re.compile(re.sub(r"N+(?![a-z])", "[0-9]+", word) + "$")
             if any(rx.match(w) for w in self.data):
+                return True
+        numbered = re.fullmatch(r"([A-Za-z_]+)[0-9]+", word)  # "Stars128": the key Stars<N>
+        if numbered:
+            stem = numbered.group(1)
+            if stem in self.data or any(re.fullmatch(stem + "[0-9]+", w) for w in self.data):
                 return True
         prefix, _, rest = word.partition("_")  # bench_prefs: bench/prefs.cpp
         return any(p.startswith(prefix + "/" + rest + ".") for p in self.paths)

@@ -49,6 +49,10 @@ CASES = [
     ("objects_test", False),
     ("OldList", True),
     ("engine_objects_test", True),
+    ("Engine", False),
+    ("Level07", False),
+    ("Level12", False),  # a number at the end stands for any
+    ("Gone", True),
     # Not the tree's: left alone.
     ("~/.local/share/pocket-riddles/log.txt", False),
     ("<device>/in-use.lock", False),
@@ -56,7 +60,7 @@ CASES = [
     ("https://example.org/a/b", False),
     ("text/javascript", False),
     ("--size WxH", False),
-    ("Level", False),
+    ("level", False),
     ("moderate", False),
 ]
 
