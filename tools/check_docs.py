@@ -44,6 +44,8 @@ DATA_SUFFIXES = (".json", ".script", ".plist", ".xml", ".desktop", ".conf", ".6"
 OUTSIDE = {
     "LP_NUM_THREADS",  # Mesa's software GL: its thread count
     "kal_diphone",  # festival's default voice
+    "cmu_us_slt_arctic_hts",  # festival's voice the recordings use
+    "int_f0_target_mean",  # festival's pitch setting
     "make_unique_for_overwrite",  # the C++20 library
 }
 WORD = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
