@@ -14,6 +14,7 @@ ROOT = Path(__file__).resolve().parents[2]
 # Scripts with a command line, started with --help (which runs nothing else).
 SCRIPTS = [
     "tools/check_includes.py",
+    "tools/check_docs.py",
     "tools/scenes/make_gameplay.py",
     "tools/scenes/make_level_map.py",
     "tools/sound/loudness.py",
