@@ -32,10 +32,36 @@ namespace {
 // cost seconds. Real encoders write about a dozen.
 constexpr int kMaxJpegScans = 100;
 
+// Rows go to the caller in bands of this many: a band of a 1280-pixel-wide
+// picture is 80 KiB, warm in the cache when the caller takes it.
+constexpr int kBandRows = 16;
+
 struct Pixels {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgba;
+};
+
+// The whole picture in one buffer (decode_image).
+class WholePicture final : public ImageRows {
+ public:
+  explicit WholePicture(Pixels& px) : px_(px) {}
+  bool begin(int width, int height) override {
+    px_.width = width;
+    px_.height = height;
+    px_.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    return true;
+  }
+  bool rows(int y, int count, const std::uint8_t* rgba, std::size_t pitch) override {
+    const std::size_t row = static_cast<std::size_t>(px_.width) * 4;
+    for (int i = 0; i < count; ++i)
+      std::memcpy(px_.rgba.data() + static_cast<std::size_t>(y + i) * row,
+                  rgba + static_cast<std::size_t>(i) * pitch, row);
+    return true;
+  }
+
+ private:
+  Pixels& px_;
 };
 
 bool size_ok(unsigned long w, unsigned long h, std::size_t max_pixels, std::string& reason) {
@@ -114,19 +140,26 @@ bool png_header_phase(png_structp png, png_infop info, png_uint_32& w, png_uint_
   return true;
 }
 
-// Asks libpng for 8-bit RGBA whatever the file holds.
-bool png_layout_phase(png_structp png, png_infop info, size_t& row_bytes) {
+// Asks libpng for 8-bit RGBA whatever the file holds, except for a palette
+// picture read row by row: its rows come as one palette index a byte, which
+// decode_png turns into RGBA through a table (several times faster than
+// libpng's own expansion, and most of the game's pictures have a palette).
+bool png_layout_phase(png_structp png, png_infop info, bool indexed, size_t& row_bytes) {
   if (setjmp(png_jmpbuf(png))) return false;
   int colour = png_get_color_type(png, info);
   int depth = png_get_bit_depth(png, info);
   bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-  if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-  if (trns) png_set_tRNS_to_alpha(png);
-  if (depth == 16) png_set_scale_16(png);
-  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
-    png_set_gray_to_rgb(png);
-  if (!(colour & PNG_COLOR_MASK_ALPHA) && !trns) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  if (indexed) {
+    if (depth < 8) png_set_packing(png);
+  } else {
+    if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (trns) png_set_tRNS_to_alpha(png);
+    if (depth == 16) png_set_scale_16(png);
+    if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
+      png_set_gray_to_rgb(png);
+    if (!(colour & PNG_COLOR_MASK_ALPHA) && !trns) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   row_bytes = png_get_rowbytes(png, info);
@@ -139,7 +172,65 @@ bool png_pixel_phase(png_structp png, png_bytepp rows) {
   return true;
 }
 
-bool decode_png(std::span<const std::uint8_t> bytes, std::size_t max_pixels, Pixels& out,
+// What the row phase works with, all plain pointers (see above).
+struct PngBands {
+  png_bytep raw;               // kBandRows rows as libpng gives them
+  std::size_t raw_pitch;
+  std::uint8_t* rgba;          // the same rows as RGBA, when `palette` is set
+  const std::uint32_t* palette;  // index -> RGBA bytes (as one word), or nullptr
+  int width, height;
+  ImageRows* out;
+  bool refused;  // the caller stopped the decode
+};
+
+bool png_rows_phase(png_structp png, PngBands& b) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  for (int y = 0; y < b.height; y += kBandRows) {
+    const int n = std::min(kBandRows, b.height - y);
+    for (int i = 0; i < n; ++i) png_read_row(png, b.raw + static_cast<std::size_t>(i) * b.raw_pitch, nullptr);
+    const std::uint8_t* band = b.raw;
+    std::size_t pitch = b.raw_pitch;
+    if (b.palette) {
+      const std::size_t count = static_cast<std::size_t>(b.width);
+      for (int i = 0; i < n; ++i) {
+        const std::uint8_t* idx = b.raw + static_cast<std::size_t>(i) * b.raw_pitch;
+        std::uint8_t* o = b.rgba + static_cast<std::size_t>(i) * count * 4;
+        for (std::size_t x = 0; x < count; ++x) std::memcpy(o + x * 4, &b.palette[idx[x]], 4);
+      }
+      band = b.rgba;
+      pitch = count * 4;
+    }
+    if (!b.out->rows(y, n, band, pitch)) {
+      b.refused = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The palette with its transparency as RGBA words; indices past the
+// palette are opaque black, as libpng's own expansion makes them.
+void palette_table(png_structp png, png_infop info, std::uint32_t (&table)[256]) {
+  png_colorp colours = nullptr;
+  int n = 0;
+  png_get_PLTE(png, info, &colours, &n);
+  png_bytep alpha = nullptr;
+  int n_alpha = 0;
+  png_color_16p unused = nullptr;
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_get_tRNS(png, info, &alpha, &n_alpha, &unused);
+  for (int i = 0; i < 256; ++i) {
+    std::uint8_t px[4] = {0, 0, 0, 255};
+    if (i < n) {
+      px[0] = colours[i].red;
+      px[1] = colours[i].green;
+      px[2] = colours[i].blue;
+    }
+    if (alpha && i < n_alpha) px[3] = alpha[i];
+    std::memcpy(&table[i], px, 4);
+  }
+}
+
+bool decode_png(std::span<const std::uint8_t> bytes, std::size_t max_pixels, ImageRows& out,
                 std::string& reason) {
   PngSource src{bytes.data(), bytes.size(), 0, {}};
   png_structp png =
@@ -158,21 +249,45 @@ bool decode_png(std::span<const std::uint8_t> bytes, std::size_t max_pixels, Pix
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  ok = ok && png_layout_phase(png, info, row_bytes);
-  if (ok && row_bytes != static_cast<size_t>(w) * 4) {
+  // An interlaced picture is only whole after its last pass: it is decoded
+  // into one buffer and handed over at once. Any other comes a band at a time.
+  const bool banded = ok && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+  const bool indexed = banded && png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+  ok = ok && png_layout_phase(png, info, indexed, row_bytes);
+  if (ok && row_bytes != static_cast<size_t>(w) * (indexed ? 1 : 4)) {
     std::snprintf(src.message, sizeof src.message, "unexpected row layout");
     ok = false;
   }
-  if (ok) {
-    out.width = static_cast<int>(w);
-    out.height = static_cast<int>(h);
-    out.rgba.resize(row_bytes * h);
+  bool refused = false;
+  if (ok && !out.begin(static_cast<int>(w), static_cast<int>(h))) {
+    ok = false;
+    refused = true;
+  } else if (ok && banded) {
+    std::vector<std::uint8_t> raw(row_bytes * kBandRows), rgba;
+    std::uint32_t table[256];
+    if (indexed) {
+      palette_table(png, info, table);
+      rgba.resize(static_cast<std::size_t>(w) * 4 * kBandRows);
+    }
+    PngBands b{raw.data(),          row_bytes,          rgba.data(), indexed ? table : nullptr,
+               static_cast<int>(w), static_cast<int>(h), &out,       false};
+    ok = png_rows_phase(png, b);
+    refused = b.refused;
+  } else if (ok) {
+    std::vector<std::uint8_t> whole(row_bytes * h);
     std::vector<png_bytep> rows(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = out.rgba.data() + row_bytes * y;
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = whole.data() + row_bytes * y;
     ok = png_pixel_phase(png, rows.data());
+    if (ok && !out.rows(0, static_cast<int>(h), whole.data(), row_bytes)) {
+      ok = false;
+      refused = true;
+    }
   }
   png_destroy_read_struct(&png, &info, nullptr);
-  if (!ok) reason = std::string("bad PNG: ") + src.message;
+  if (refused)
+    reason = "not taken by its reader";
+  else if (!ok)
+    reason = std::string("bad PNG: ") + src.message;
   return ok;
 }
 
@@ -184,7 +299,9 @@ struct JpegGuard {
   jpeg_error_mgr mgr;  // first member: libjpeg hands back a pointer to it
   jpeg_progress_mgr progress;
   std::jmp_buf jump;
-  std::uint8_t* out;  // pixel buffer, kept here rather than in a local the jump could clobber
+  std::uint8_t* band;  // kBandRows rows, kept here rather than in a local the jump could clobber
+  ImageRows* out;
+  bool refused;  // the caller stopped the decode
   bool data_lost;
   char message[JMSG_LENGTH_MAX];
 };
@@ -238,7 +355,6 @@ bool jpeg_header_phase(jpeg_decompress_struct& cinfo, JpegGuard& g, const std::u
 
 bool jpeg_pixel_phase(jpeg_decompress_struct& cinfo, JpegGuard& g) {
   if (setjmp(g.jump)) return false;
-  std::uint8_t* out = g.out;
   bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   // Four bytes a pixel either way, so CMYK lands in the same buffer and is
   // turned into RGBA in place below.
@@ -249,47 +365,63 @@ bool jpeg_pixel_phase(jpeg_decompress_struct& cinfo, JpegGuard& g) {
     std::snprintf(g.message, sizeof g.message, "unexpected output layout");
     return false;
   }
-  JSAMPROW rows[16];
+  JSAMPROW rows[kBandRows];
   while (cinfo.output_scanline < cinfo.output_height) {
-    JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - cinfo.output_scanline);
-    for (JDIMENSION i = 0; i < n; ++i) rows[i] = out + (cinfo.output_scanline + i) * stride;
-    jpeg_read_scanlines(&cinfo, rows, n);
-  }
-  jpeg_finish_decompress(&cinfo);
-  if (cmyk) {
-    // Adobe writes CMYK inverted (255 = no ink), which is what this assumes;
-    // libjpeg has already turned YCCK into that CMYK.
-    std::uint8_t* p = out;
-    std::uint8_t* end = out + stride * cinfo.output_height;
-    for (; p != end; p += 4) {
-      unsigned k = p[3];
-      p[0] = static_cast<std::uint8_t>(p[0] * k / 255);
-      p[1] = static_cast<std::uint8_t>(p[1] * k / 255);
-      p[2] = static_cast<std::uint8_t>(p[2] * k / 255);
-      p[3] = 255;
+    const JDIMENSION y = cinfo.output_scanline;
+    for (int i = 0; i < kBandRows; ++i) rows[i] = g.band + static_cast<std::size_t>(i) * stride;
+    const JDIMENSION n = jpeg_read_scanlines(
+        &cinfo, rows, std::min<JDIMENSION>(kBandRows, cinfo.output_height - y));
+    if (n == 0) {
+      std::snprintf(g.message, sizeof g.message, "no rows after row %u", y);
+      return false;
+    }
+    if (cmyk) {
+      // Adobe writes CMYK inverted (255 = no ink), which is what this assumes;
+      // libjpeg has already turned YCCK into that CMYK.
+      for (std::uint8_t *p = g.band, *end = g.band + stride * n; p != end; p += 4) {
+        unsigned k = p[3];
+        p[0] = static_cast<std::uint8_t>(p[0] * k / 255);
+        p[1] = static_cast<std::uint8_t>(p[1] * k / 255);
+        p[2] = static_cast<std::uint8_t>(p[2] * k / 255);
+        p[3] = 255;
+      }
+    }
+    // A damaged file's rows are not handed on: the decode fails below.
+    if (!g.data_lost && !g.out->rows(static_cast<int>(y), static_cast<int>(n), g.band, stride)) {
+      g.refused = true;
+      return false;
     }
   }
+  jpeg_finish_decompress(&cinfo);
   return true;
 }
 
-bool decode_jpeg(std::span<const std::uint8_t> bytes, std::size_t max_pixels, Pixels& out,
+bool decode_jpeg(std::span<const std::uint8_t> bytes, std::size_t max_pixels, ImageRows& out,
                  std::string& reason) {
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   JpegGuard g;
+  g.refused = false;
   bool ok = jpeg_header_phase(cinfo, g, bytes.data(), bytes.size());
   if (ok && !size_ok(cinfo.image_width, cinfo.image_height, max_pixels, reason)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  if (ok) {
-    out.width = static_cast<int>(cinfo.image_width);
-    out.height = static_cast<int>(cinfo.image_height);
-    out.rgba.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
-    g.out = out.rgba.data();
+  std::vector<std::uint8_t> band;
+  if (ok && !out.begin(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height))) {
+    ok = false;
+    g.refused = true;
+  } else if (ok) {
+    band.resize(static_cast<std::size_t>(cinfo.image_width) * 4 * kBandRows);
+    g.band = band.data();
+    g.out = &out;
     ok = jpeg_pixel_phase(cinfo, g);
   }
   jpeg_destroy_decompress(&cinfo);
+  if (g.refused) {
+    reason = "not taken by its reader";
+    return false;
+  }
   if (!ok) {
     reason = std::string("bad JPEG: ") + g.message;
     return false;
@@ -312,10 +444,9 @@ bool decode_image(std::span<const std::uint8_t> bytes, Texture& into,
   return decode_image(bytes, into, what_for_log, std::numeric_limits<std::size_t>::max());
 }
 
-bool decode_image(std::span<const std::uint8_t> bytes, Texture& into, std::string_view what_for_log,
-                  std::size_t max_pixels) {
+bool decode_image_rows(std::span<const std::uint8_t> bytes, ImageRows& out,
+                       std::string_view what_for_log, std::size_t max_pixels) {
   std::string reason;
-  Pixels px;
   bool ok = false;
   if (bytes.size() > kMaxImageBytes) {
     reason = std::to_string(bytes.size()) + " bytes exceeds the limit of " +
@@ -323,16 +454,21 @@ bool decode_image(std::span<const std::uint8_t> bytes, Texture& into, std::strin
   } else if (bytes.empty()) {
     reason = "no data";
   } else if (is_png(bytes)) {
-    ok = decode_png(bytes, max_pixels, px, reason);
+    ok = decode_png(bytes, max_pixels, out, reason);
   } else if (is_jpeg(bytes)) {
-    ok = decode_jpeg(bytes, max_pixels, px, reason);
+    ok = decode_jpeg(bytes, max_pixels, out, reason);
   } else {
     reason = "not a PNG or JPEG image (starts with " + first_bytes(bytes) + ")";
   }
-  if (!ok) {
-    log_failure(what_for_log, reason);
-    return false;
-  }
+  if (!ok) log_failure(what_for_log, reason);
+  return ok;
+}
+
+bool decode_image(std::span<const std::uint8_t> bytes, Texture& into, std::string_view what_for_log,
+                  std::size_t max_pixels) {
+  Pixels px;
+  WholePicture whole(px);
+  if (!decode_image_rows(bytes, whole, what_for_log, max_pixels)) return false;
   into.width = px.width;
   into.height = px.height;
   into.rgba = std::move(px.rgba);
@@ -362,27 +498,42 @@ std::shared_ptr<Sprite> make_sprite(std::shared_ptr<Texture> texture, Rect rect,
   return Sprite::create(std::move(texture), clipped, pivot, pixels_per_unit);
 }
 
-std::shared_ptr<Texture> load_texture_file(const std::filesystem::path& path) {
+namespace {
+// A bundled image file's bytes; false and one log line when it cannot be read.
+bool read_image_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
   if (ec) {
     log().write("image " + path.string() + ": cannot read (" + ec.message() + ")");
-    return nullptr;
+    return false;
   }
   if (size > kMaxImageBytes) {
     log().write("image " + path.string() + ": " + std::to_string(size) +
                 " bytes exceeds the limit of " + std::to_string(kMaxImageBytes));
-    return nullptr;
+    return false;
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  bytes.resize(static_cast<std::size_t>(size));
   std::ifstream in(path, std::ios::binary);
   if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
     log().write("image " + path.string() + ": cannot read");
-    return nullptr;
+    return false;
   }
+  return true;
+}
+}  // namespace
+
+std::shared_ptr<Texture> load_texture_file(const std::filesystem::path& path) {
+  std::vector<std::uint8_t> bytes;
+  if (!read_image_file(path, bytes)) return nullptr;
   auto texture = std::make_shared<Texture>();
   if (!decode_image(bytes, *texture, path.string())) return nullptr;
   return texture;
+}
+
+bool read_image_file_rows(const std::filesystem::path& path, ImageRows& out) {
+  std::vector<std::uint8_t> bytes;
+  return read_image_file(path, bytes) &&
+         decode_image_rows(bytes, out, path.string(), std::numeric_limits<std::size_t>::max());
 }
 
 bool write_png(const std::filesystem::path& path, const Texture& texture) {

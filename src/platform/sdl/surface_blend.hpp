@@ -5,6 +5,7 @@
 // blend of one texel over an opaque pixel, and the four-wide row blend.
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,26 +18,30 @@ namespace engine::surface {
 using u32 = std::uint32_t;
 
 struct SurfaceTexture : PaintTexture {
-  std::vector<u32> px;  // premultiplied 0xAARRGGBB, row 0 at the top
+  // Premultiplied 0xAARRGGBB, row 0 at the top. Left uninitialised when
+  // made: every upload writes whole rows, and zeroing a picture's worth of
+  // memory first would be one more pass over it.
+  std::unique_ptr<u32[]> px;
   // Per row, the columns [lo, hi) holding every texel that is not fully
   // transparent: the margins of a sprite cost nothing to draw.
   std::vector<std::uint16_t> lo, hi;
 
-  void find_spans() {
-    lo.assign(static_cast<size_t>(height), 0);
-    hi.assign(static_cast<size_t>(height), 0);
-    for (int y = 0; y < height; ++y) {
-      const u32* row = &px[static_cast<size_t>(y) * static_cast<size_t>(width)];
-      int a = 0, b = width;
-      while (a < b && (row[a] >> 24) == 0) ++a;
-      while (b > a && (row[b - 1] >> 24) == 0) --b;
-      lo[static_cast<size_t>(y)] = static_cast<std::uint16_t>(a);
-      hi[static_cast<size_t>(y)] = static_cast<std::uint16_t>(b);
-    }
+  u32* row(int y) { return px.get() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+  // The span of row y, once its texels are in.
+  void find_span(int y) {
+    const u32* r = row(y);
+    int a = 0, b = width;
+    while (a < b && (r[a] >> 24) == 0) ++a;
+    while (b > a && (r[b - 1] >> 24) == 0) --b;
+    lo[static_cast<size_t>(y)] = static_cast<std::uint16_t>(a);
+    hi[static_cast<size_t>(y)] = static_cast<std::uint16_t>(b);
   }
 };
 
 inline u32 premultiply(u32 a, u32 r, u32 g, u32 b) {
+  // Most texels of the game's pictures are opaque or fully transparent.
+  if (a == 255) return 0xff000000u | (r << 16) | (g << 8) | b;
+  if (a == 0) return 0;
   r = (r * a + 127) / 255;
   g = (g * a + 127) / 255;
   b = (b * a + 127) / 255;
