@@ -46,8 +46,8 @@ std::array<std::uint8_t, 4> pixel_at(const Texture& t, int x, int y) {
 }
 
 TEST(DecodeImage, EveryPngLayoutBecomesTheSameRgba) {
-  const PngLayout layouts[] = {PngLayout::gray1,        PngLayout::gray8, PngLayout::gray_alpha8,
-                               PngLayout::rgb8,         PngLayout::rgba8, PngLayout::palette_trns,
+  const PngLayout layouts[] = {PngLayout::gray1,         PngLayout::gray8, PngLayout::gray_alpha8,
+                               PngLayout::rgb8,          PngLayout::rgba8, PngLayout::palette_trns,
                                PngLayout::palette2_trns, PngLayout::rgb16, PngLayout::rgba16};
   for (PngLayout layout : layouts) {
     for (bool interlaced : {false, true}) {

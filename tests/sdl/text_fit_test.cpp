@@ -88,7 +88,8 @@ struct RoundingMeasure : engine::TextMeasure {
   float width(std::string_view s, int px) override {
     ++widths;
     float w = 0;
-    for (char c : s) w += std::round(static_cast<float>(px) * (c == 'm' || c == 'w' ? 0.83f : 0.47f));
+    for (char c : s)
+      w += std::round(static_cast<float>(px) * (c == 'm' || c == 'w' ? 0.83f : 0.47f));
     return w;
   }
   float line_skip(int px) override { return std::round(static_cast<float>(px) * 1.25f); }

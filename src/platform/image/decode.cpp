@@ -174,9 +174,9 @@ bool png_pixel_phase(png_structp png, png_bytepp rows) {
 
 // What the row phase works with, all plain pointers (see above).
 struct PngBands {
-  png_bytep raw;               // kBandRows rows as libpng gives them
+  png_bytep raw;  // kBandRows rows as libpng gives them
   std::size_t raw_pitch;
-  std::uint8_t* rgba;          // the same rows as RGBA, when `palette` is set
+  std::uint8_t* rgba;            // the same rows as RGBA, when `palette` is set
   const std::uint32_t* palette;  // index -> RGBA bytes (as one word), or nullptr
   int width, height;
   ImageRows* out;
@@ -187,7 +187,8 @@ bool png_rows_phase(png_structp png, PngBands& b) {
   if (setjmp(png_jmpbuf(png))) return false;
   for (int y = 0; y < b.height; y += kBandRows) {
     const int n = std::min(kBandRows, b.height - y);
-    for (int i = 0; i < n; ++i) png_read_row(png, b.raw + static_cast<std::size_t>(i) * b.raw_pitch, nullptr);
+    for (int i = 0; i < n; ++i)
+      png_read_row(png, b.raw + static_cast<std::size_t>(i) * b.raw_pitch, nullptr);
     const std::uint8_t* band = b.raw;
     std::size_t pitch = b.raw_pitch;
     if (b.palette) {
@@ -269,8 +270,8 @@ bool decode_png(std::span<const std::uint8_t> bytes, std::size_t max_pixels, Ima
       palette_table(png, info, table);
       rgba.resize(static_cast<std::size_t>(w) * 4 * kBandRows);
     }
-    PngBands b{raw.data(),          row_bytes,          rgba.data(), indexed ? table : nullptr,
-               static_cast<int>(w), static_cast<int>(h), &out,       false};
+    PngBands b{raw.data(),          row_bytes,           rgba.data(), indexed ? table : nullptr,
+               static_cast<int>(w), static_cast<int>(h), &out,        false};
     ok = png_rows_phase(png, b);
     refused = b.refused;
   } else if (ok) {
@@ -369,8 +370,8 @@ bool jpeg_pixel_phase(jpeg_decompress_struct& cinfo, JpegGuard& g) {
   while (cinfo.output_scanline < cinfo.output_height) {
     const JDIMENSION y = cinfo.output_scanline;
     for (int i = 0; i < kBandRows; ++i) rows[i] = g.band + static_cast<std::size_t>(i) * stride;
-    const JDIMENSION n = jpeg_read_scanlines(
-        &cinfo, rows, std::min<JDIMENSION>(kBandRows, cinfo.output_height - y));
+    const JDIMENSION n =
+        jpeg_read_scanlines(&cinfo, rows, std::min<JDIMENSION>(kBandRows, cinfo.output_height - y));
     if (n == 0) {
       std::snprintf(g.message, sizeof g.message, "no rows after row %u", y);
       return false;

@@ -30,8 +30,8 @@ class IntoPainter final : public ImageRows {
   bool begin(int w, int h) override {
     if (w != t_.width || h != t_.height) {  // the file was replaced since it was first read
       log().write("render: picture is " + std::to_string(w) + "x" + std::to_string(h) +
-                  " now, not " + std::to_string(t_.width) + "x" + std::to_string(t_.height) +
-                  ": " + t_.source);
+                  " now, not " + std::to_string(t_.width) + "x" + std::to_string(t_.height) + ": " +
+                  t_.source);
       return false;
     }
     if (tex_ && (tex_->width != w || tex_->height != h)) {

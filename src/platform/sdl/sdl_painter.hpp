@@ -33,7 +33,7 @@ class SdlPainter : public Painter {
  private:
   SDL_Renderer* r_;
   bool linear_;
-  std::vector<SDL_Vertex> verts_;     // reused
+  std::vector<SDL_Vertex> verts_;    // reused
   std::vector<std::uint32_t> band_;  // rows being uploaded, reused
 };
 

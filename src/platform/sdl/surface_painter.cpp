@@ -51,9 +51,7 @@ bool SurfacePainter::upload_rgba_rows(PaintTexture* t, int y0, int count, const 
     return false;
   }
   for (int i = 0; i < count; ++i) {
-    const std::uint8_t* p = rgba + static_cast<size_t>(i) * pitch;
-    u32* o = st->row(y0 + i);
-    for (int x = 0; x < st->width; ++x, p += 4) o[x] = premultiply(p[3], p[0], p[1], p[2]);
+    premultiply_row(st->row(y0 + i), rgba + static_cast<size_t>(i) * pitch, st->width);
     st->find_span(y0 + i);
   }
   return true;
