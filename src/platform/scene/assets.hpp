@@ -40,8 +40,6 @@ class Assets {
   // while, and a game of many levels would otherwise keep every one it showed.
   std::shared_ptr<const Prototype> load_contents(const std::string& asset_path,
                                                  const std::string& slot_path);
-  // Fills in the pixels of a texture that was loaded by header only.
-  bool ensure_pixels(Texture& t);
 
  private:
   std::filesystem::path root_;
