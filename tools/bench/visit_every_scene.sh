@@ -205,7 +205,15 @@ run_window() {  # renderer (software | accelerated | default: the game's own cho
   "$GAME" --headless --device-root "$dir/device" --script "$dir/unlock.txt" >/dev/null 2>&1
   local choice=(--renderer "$label")
   if [ "$label" = default ]; then choice=(); fi
+  # No interstitial during the walk (a grace of a day): one that came late
+  # would take the next fixed-pixel click, and its click-through opens the
+  # grown-ups' gate, where the rest of the walk would stay.
+  python3 -c 'import json, sys
+s = json.load(open(sys.argv[1]))
+s["AdNetwork.interstitialGraceSeconds"] = 86400
+json.dump(s, open(sys.argv[2], "w"))' assets/deployment.json "$dir/settings.json"
   /usr/bin/time -v -o "$dir/time.txt" "$GAME" --device-root "$dir/device" "${choice[@]}" \
+    --settings "$dir/settings.json" \
     >"$dir/out.txt" 2>"$dir/log.txt" &
   local time_pid=$! game_pid='' stages=''
   sleep 3
