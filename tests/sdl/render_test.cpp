@@ -458,16 +458,16 @@ TEST_F(RenderTest, PicturesUploadOnceAndAgainOnlyWhenTheirPixelsChange) {
   EXPECT_TRUE(near(pixel(640, 360), kBlue));
 }
 
-// A bundled picture not drawn for 3 s (180 frames) leaves the cache, so the
+// A bundled picture not drawn for 1 s (60 frames) leaves the cache, so the
 // pictures of a scene left behind do not pile up on the next one's; drawn
 // again, it is read from its file and uploaded again.
-TEST_F(RenderTest, BundledPicturesUndrawnForThreeSecondsAreReleased) {
+TEST_F(RenderTest, BundledPicturesUndrawnForASecondAreReleased) {
   scene(R"({"name": "S", "scale": [3, 3], "components": [{"type": "SpriteRenderer", "sprite": )" +
         pic("red") + "}]}");
   engine::SceneObject* s = e->find_path("/S");
   render();
   const std::uint64_t uploads = frame.stats().texture_uploads;
-  for (const auto& [undrawn, released] : {std::pair{180, false}, std::pair{181, true}}) {
+  for (const auto& [undrawn, released] : {std::pair{60, false}, std::pair{61, true}}) {
     s->set_active(false);
     e->run_frames(undrawn);
     render();
@@ -501,7 +501,7 @@ TEST_F(RenderTest, BundledPicturesAreHeldOnlyByThePainter) {
   write_picture("tall", 8, 8, [](int, int) { return std::array<std::uint8_t, 4>{0, 255, 0, 255}; });
   engine::SceneObject* s = e->find_path("/S");
   s->set_active(false);
-  e->run_frames(181);
+  e->run_frames(61);
   render();
   s->set_active(true);
   engine::log().clear();

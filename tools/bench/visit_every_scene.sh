@@ -248,7 +248,7 @@ json.dump(s, open(sys.argv[2], "w"))' assets/deployment.json "$dir/settings.json
   click 1210 68 2                 # its close box: the menu
   close_ad
   shot "$dir/shots/06-menu-again"
-  sleep 5                         # pictures not drawn for 3 s leave the renderer's cache
+  sleep 5                         # pictures not drawn for 1 s leave the renderer's cache
   local at_end
   at_end=$(memory_now "$game_pid")
   kill -TERM "$game_pid" 2>/dev/null || true

@@ -13,13 +13,14 @@ namespace engine {
 
 namespace {
 
-// A bundled picture not drawn for this many engine frames (3 s at 60 fps)
+// A bundled picture not drawn for this many engine frames (1 s at 60 fps)
 // leaves the cache: it is read from its file again when a scene shows it
-// (a 1280x720 background decodes in about 10 ms). Short, because a scene
-// change leaves the old scene's pictures undrawn: each background holds
-// 3.5 MiB (a wide one 10.5 MiB), and the next level's must not pile up on
-// the last one's when a child plays level after level.
-constexpr std::uint64_t kIdleFramesBeforeRelease = 180;
+// (a 1280x720 background, a palette picture, is read in a few ms). Short,
+// because a scene change leaves the old scene's pictures undrawn: each
+// background holds 3.5 MiB (a wide one 10.5 MiB), and the next level's must
+// not pile up on the last one's when a child plays level after level (the
+// level map in between is shown for a second or two).
+constexpr std::uint64_t kIdleFramesBeforeRelease = 60;
 
 // A bundled picture read from its file straight into the painter's texture,
 // a band of rows at a time: no whole decoded copy is ever held beside the

@@ -32,7 +32,7 @@ class PictureCache {
   // painter's texture, and stays held there only.
   PaintTexture* get(const std::shared_ptr<Texture>& tp, std::uint64_t frame, RenderStats& stats);
   // Drops entries whose texture is gone, and bundled pictures not drawn for
-  // three seconds (they are read from their file again when shown).
+  // a second (they are read from their file again when shown).
   void sweep(std::uint64_t frame);
 
  private:
