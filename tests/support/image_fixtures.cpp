@@ -47,6 +47,8 @@ PngFormat format_of(PngLayout l) {
       return {PNG_COLOR_TYPE_RGBA, 8, 4};
     case PngLayout::palette_trns:
       return {PNG_COLOR_TYPE_PALETTE, 8, 1};
+    case PngLayout::palette2_trns:
+      return {PNG_COLOR_TYPE_PALETTE, 2, 1};
     case PngLayout::rgb16:
       return {PNG_COLOR_TYPE_RGB, 16, 3};
     case PngLayout::rgba16:
@@ -106,6 +108,8 @@ std::string to_string(PngLayout l) {
       return "rgba8";
     case PngLayout::palette_trns:
       return "palette_trns";
+    case PngLayout::palette2_trns:
+      return "palette2_trns";
     case PngLayout::rgb16:
       return "rgb16";
     case PngLayout::rgba16:
@@ -132,7 +136,8 @@ std::array<std::uint8_t, 4> png_pixel(PngLayout l, int x, int y) {
     case PngLayout::rgba8:
     case PngLayout::rgba16:
       return {v, lx, ly, a};
-    case PngLayout::palette_trns: {
+    case PngLayout::palette_trns:
+    case PngLayout::palette2_trns: {
       int i = palette_index(x, y);
       return {kPalette[i].red, kPalette[i].green, kPalette[i].blue,
               i < 3 ? kPaletteAlpha[i] : std::uint8_t{255}};
@@ -143,9 +148,8 @@ std::array<std::uint8_t, 4> png_pixel(PngLayout l, int x, int y) {
 
 std::vector<std::uint8_t> make_png(int w, int h, PngLayout layout, bool interlaced) {
   PngFormat f = format_of(layout);
-  std::size_t row_bytes = f.bit_depth == 1
-                              ? static_cast<std::size_t>((w + 7) / 8)
-                              : static_cast<std::size_t>(w) * f.samples * f.bit_depth / 8;
+  std::size_t row_bytes =
+      (static_cast<std::size_t>(w) * static_cast<std::size_t>(f.samples * f.bit_depth) + 7) / 8;
   std::vector<std::uint8_t> raw(row_bytes * static_cast<std::size_t>(h), 0);
   for (int y = 0; y < h; ++y) {
     std::uint8_t* row = raw.data() + row_bytes * static_cast<std::size_t>(y);
@@ -153,6 +157,10 @@ std::vector<std::uint8_t> make_png(int w, int h, PngLayout layout, bool interlac
       auto px = png_pixel(layout, x, y);
       if (layout == PngLayout::gray1) {
         if (px[0]) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        continue;
+      }
+      if (layout == PngLayout::palette2_trns) {  // four pixels a byte, the first in the top bits
+        row[x / 4] |= static_cast<std::uint8_t>(palette_index(x, y) << (6 - 2 * (x % 4)));
         continue;
       }
       std::uint8_t samples[4];

@@ -10,7 +10,18 @@
 
 namespace testsupport {
 
-enum class PngLayout { gray1, gray8, gray_alpha8, rgb8, rgba8, palette_trns, rgb16, rgba16 };
+// palette2_trns: the 4-colour palette of palette_trns at 2 bits a pixel.
+enum class PngLayout {
+  gray1,
+  gray8,
+  gray_alpha8,
+  rgb8,
+  rgba8,
+  palette_trns,
+  palette2_trns,
+  rgb16,
+  rgba16
+};
 std::string to_string(PngLayout layout);
 
 std::vector<std::uint8_t> make_png(int width, int height, PngLayout layout,

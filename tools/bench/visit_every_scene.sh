@@ -4,7 +4,7 @@
 # as assets/text/levels.json holds), more games and the menu again. Prints the peak resident set size of each run
 # as /usr/bin/time -v reports it.
 #
-#   tools/bench/visit_every_scene.sh [headless|window|both]     (default: both)
+#   tools/bench/visit_every_scene.sh [headless|window [RENDERER...]|both]     (default: both)
 #
 #   headless  the driver walks every scene (--headless --script) on a fresh
 #             device folder, with a software-rendered screenshot of each, so
@@ -14,10 +14,13 @@
 #             walked by synthetic mouse clicks (xdotool): consent, splash,
 #             menu, selection, each level from the selection screen (turning
 #             to the next page of the map at levels 33, 65 and 97) and back, more
-#             games, the menu. Twice: --renderer accelerated (on Xvfb
-#             Mesa's software GL) and --renderer software (our painter into
-#             the window's surface, no GL loaded). The clicks are at
-#             fixed pixels of the 1280x720 layout; the screenshots (xwd, as PNG)
+#             games, the menu. Once per RENDERER named (default: accelerated
+#             software): accelerated is --renderer accelerated (on Xvfb
+#             Mesa's software GL), software --renderer software (our painter
+#             into the window's surface, no GL loaded), default no --renderer
+#             (the game's own choice). The clicks are at fixed pixels of the
+#             1280x720 layout, with the window at the screen's top left (a
+#             1280x720 screen); the screenshots (xwd, as PNG)
 #             show whether each one landed. Needs xdotool and xwd (x11-apps).
 #             Besides the peak, each run reports the idle menu at the end: RSS,
 #             PSS (shared pages split among the processes that map them),
@@ -95,8 +98,15 @@ run_headless() {
   rm -rf "$dir"
   mkdir -p "$dir/shots"
   headless_script "$dir/shots" >"$dir/walk.txt"
+  # The shipped settings with the interstitial's pacing off: an ad at every
+  # level change, which the walk closes (the most the ads can hold at once).
+  python3 -c 'import json, sys
+s = json.load(open(sys.argv[1]))
+for k in ("Gap", "AfterLevels", "Grace"):
+    s["AdNetwork.interstitial" + k + ("Seconds" if k != "AfterLevels" else "")] = 0
+json.dump(s, open(sys.argv[2], "w"))' assets/deployment.json "$dir/settings.json"
   /usr/bin/time -v -o "$dir/time.txt" "$GAME" --headless --device-root "$dir/device" \
-    --script "$dir/walk.txt" >"$dir/answers.txt" 2>"$dir/log.txt" || {
+    --settings "$dir/settings.json" --script "$dir/walk.txt" >"$dir/answers.txt" 2>"$dir/log.txt" || {
     echo "headless walk failed: $(tail -1 "$dir/answers.txt")" >&2
     return 1
   }
@@ -110,7 +120,7 @@ run_headless() {
   if [ "${HEAPTRACK:-0}" = 1 ] && command -v heaptrack >/dev/null; then
     rm -rf "$dir/device-ht"
     heaptrack -o "$dir/heaptrack" "$GAME" --headless --device-root "$dir/device-ht" \
-      --script "$dir/walk.txt" >/dev/null 2>&1 || true
+      --settings "$dir/settings.json" --script "$dir/walk.txt" >/dev/null 2>&1 || true
     heaptrack_print -f "$dir"/heaptrack.*zst --print-peaks 1 --print-allocators 0 --print-leaks 0 \
       --print-temporary 0 --peak-limit 5 2>/dev/null |
       grep -E -A1 '^[0-9.]+[KMG]? peak memory consumed|^peak heap memory|^peak RSS' | grep -v '^--' || true
@@ -184,7 +194,7 @@ print("RSS %.1f, PSS %.1f, anonymous %.1f, GL driver libraries %.1f MiB"
 PY
 }
 
-run_window() {  # renderer (software | accelerated)
+run_window() {  # renderer (software | accelerated | default: the game's own choice)
   local label=$1 dir=$OUT/window-$1
   shift
   command -v xdotool >/dev/null || { echo "needs xdotool" >&2; return 1; }
@@ -193,7 +203,17 @@ run_window() {  # renderer (software | accelerated)
   # Every level unlocked beforehand, so each one opens from the selection screen.
   { for n in $(seq 2 $LEVELS); do echo "set-pref int $n 1"; done; echo quit; } >"$dir/unlock.txt"
   "$GAME" --headless --device-root "$dir/device" --script "$dir/unlock.txt" >/dev/null 2>&1
-  /usr/bin/time -v -o "$dir/time.txt" "$GAME" --device-root "$dir/device" --renderer "$label" \
+  local choice=(--renderer "$label")
+  if [ "$label" = default ]; then choice=(); fi
+  # No interstitial during the walk (a grace of a day): one that came late
+  # would take the next fixed-pixel click, and its click-through opens the
+  # grown-ups' gate, where the rest of the walk would stay.
+  python3 -c 'import json, sys
+s = json.load(open(sys.argv[1]))
+s["AdNetwork.interstitialGraceSeconds"] = 86400
+json.dump(s, open(sys.argv[2], "w"))' assets/deployment.json "$dir/settings.json"
+  /usr/bin/time -v -o "$dir/time.txt" "$GAME" --device-root "$dir/device" "${choice[@]}" \
+    --settings "$dir/settings.json" \
     >"$dir/out.txt" 2>"$dir/log.txt" &
   local time_pid=$! game_pid='' stages=''
   sleep 3
@@ -228,7 +248,7 @@ run_window() {  # renderer (software | accelerated)
   click 1210 68 2                 # its close box: the menu
   close_ad
   shot "$dir/shots/06-menu-again"
-  sleep 5                         # pictures not drawn for 3 s leave the renderer's cache
+  sleep 5                         # pictures not drawn for 1 s leave the renderer's cache
   local at_end
   at_end=$(memory_now "$game_pid")
   kill -TERM "$game_pid" 2>/dev/null || true
@@ -241,7 +261,14 @@ run_window() {  # renderer (software | accelerated)
 
 case $MODE in
   headless) run_headless ;;
-  window) start_display; run_window accelerated; run_window software ;;
+  window)
+    start_display
+    shift || true
+    for renderer in "${@:-accelerated software}"; do
+      # shellcheck disable=SC2086
+      for r in $renderer; do run_window "$r"; done
+    done
+    ;;
   both) run_headless; start_display; run_window accelerated; run_window software ;;
   *) echo "usage: $0 [headless|window|both]" >&2; exit 2 ;;
 esac

@@ -17,8 +17,9 @@ struct Texture {
   std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
   std::uint64_t revision = 0;      // bump after changing the pixels
   std::string source;              // file or address it came from, for log lines
-  // The pixels can be read again from `source` (a bundled picture): a
-  // renderer that keeps its own copy may drop these to halve the memory.
+  // The pixels are in the file `source` (a bundled picture, loaded by its
+  // header only): a renderer reads them from there into its own copy, and
+  // `rgba` stays empty, so the picture is held once.
   bool reloadable = false;
 
   static std::shared_ptr<Texture> make(int w, int h);

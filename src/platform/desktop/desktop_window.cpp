@@ -17,9 +17,10 @@
 #include "platform/core/texture.hpp"
 #include "platform/image/decode.hpp"
 #include "platform/scene/assets.hpp"
-#include "platform/desktop/desktop_impl.hpp"
-#include "platform/desktop/sdl_painter.hpp"
-#include "platform/desktop/surface_painter.hpp"
+#include "platform/sdl/desktop_impl.hpp"
+#include "platform/sdl/graphics_device.hpp"
+#include "platform/sdl/sdl_painter.hpp"
+#include "platform/sdl/surface_painter.hpp"
 
 namespace engine {
 
@@ -34,15 +35,6 @@ std::string gl_renderer_name(const SDL_RendererInfo& info) {
   constexpr unsigned int kGlRenderer = 0x1F01;
   const unsigned char* s = get ? get(kGlRenderer) : nullptr;
   return s ? reinterpret_cast<const char*>(s) : "";
-}
-
-// Without a graphics device node (Mesa's /dev/dri, NVIDIA's /dev/nvidiactl)
-// GL can only be rasterised on the CPU. Probing it would load the driver,
-// which stays mapped for the life of the process (LLVM alone tens of MB)
-// even when the software painter is then chosen.
-bool no_graphics_device() {
-  std::error_code ec;
-  return !std::filesystem::exists("/dev/dri", ec) && !std::filesystem::exists("/dev/nvidiactl", ec);
 }
 
 bool drawn_in_software(const std::string& gl) {
@@ -146,10 +138,14 @@ bool Desktop::Impl::open(std::string& error) {
 // The accelerated renderer when there is one worth having, else our
 // software painter on the window's own surface; renderer_label names it.
 bool Desktop::Impl::choose_painter(std::string& error) {
-  const bool skip_probe = !opts.software && !opts.accelerated && no_graphics_device();
+  // Without a graphics device GL can only be rasterised on the CPU, where
+  // the software painter is the faster; probing GL to learn that would load
+  // its driver for good (graphics_device.hpp).
+  const bool skip_probe = !opts.software && !opts.accelerated && !has_graphics_device();
   if (skip_probe)
-    log().write("desktop: no graphics device (/dev/dri); using the software painter "
-                "(--renderer accelerated tries GL)");
+    log().write(
+        "desktop: no graphics device (no /dev/dri render node); using the software "
+        "painter (--renderer accelerated tries GL)");
   if (!opts.software && !skip_probe)
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   std::string name = "software";

@@ -36,9 +36,10 @@ class FingerprintGate : public Painter {
     texture_changed_ = true;
     real_.destroy_texture(t);
   }
-  bool upload_rgba(PaintTexture* t, const std::uint8_t* rgba, int pitch) override {
+  bool upload_rgba_rows(PaintTexture* t, int y, int count, const std::uint8_t* rgba,
+                        std::size_t pitch) override {
     texture_changed_ = true;
-    return real_.upload_rgba(t, rgba, pitch);
+    return real_.upload_rgba_rows(t, y, count, rgba, pitch);
   }
   bool upload_argb(PaintTexture* t, const std::uint32_t* argb, int pitch) override {
     texture_changed_ = true;

@@ -109,7 +109,7 @@ struct FrameRenderer::Impl {
   // --- caches ----------------------------------------------------------------
 
   PaintTexture* texture_for(const std::shared_ptr<Texture>& tp) {
-    return pictures.get(tp, e->assets(), e->time().frameCount, stats);
+    return pictures.get(tp, e->time().frameCount, stats);
   }
   const CachedText* text_raster(std::uint64_t key, const std::string& text,
                                 const std::string& font_path, std::uint64_t revision, int px,

@@ -9,6 +9,7 @@
 //
 // Coordinates are output pixels, origin top-left, y down. Colours are
 // straight-alpha 8-bit RGBA.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/core/math.hpp"
@@ -37,12 +38,19 @@ class Painter {
  public:
   virtual ~Painter() = default;
 
-  // A texture of w x h; nullptr (and the painter's error text) on failure.
+  // A texture of w x h, its pixels undefined until uploaded; nullptr (and
+  // the painter's error text) on failure.
   virtual PaintTexture* create_texture(int w, int h) = 0;
   virtual void destroy_texture(PaintTexture* t) = 0;
-  // Replaces all pixels. `rgba`: straight-alpha R,G,B,A bytes; `argb`: straight-
-  // alpha 32-bit words 0xAARRGGBB (what the font rasteriser hands out).
-  virtual bool upload_rgba(PaintTexture* t, const std::uint8_t* rgba, int pitch) = 0;
+  // Replaces rows [y, y + count) (a decoder hands a picture over a band at a
+  // time). `rgba`: straight-alpha R,G,B,A bytes, rows `pitch` bytes apart.
+  virtual bool upload_rgba_rows(PaintTexture* t, int y, int count, const std::uint8_t* rgba,
+                                std::size_t pitch) = 0;
+  bool upload_rgba(PaintTexture* t, const std::uint8_t* rgba, int pitch) {
+    return upload_rgba_rows(t, 0, t->height, rgba, static_cast<std::size_t>(pitch));
+  }
+  // Replaces all pixels. `argb`: straight-alpha 32-bit words 0xAARRGGBB
+  // (what the font rasteriser hands out).
   virtual bool upload_argb(PaintTexture* t, const std::uint32_t* argb, int pitch) = 0;
   virtual const char* error() const = 0;
 

@@ -6,19 +6,52 @@
 #include "platform/core/log.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/texture.hpp"
+#include "platform/image/decode.hpp"
 #include "platform/scene/assets.hpp"
 
 namespace engine {
 
 namespace {
 
-// A bundled picture not drawn for this many engine frames (3 s at 60 fps)
+// A bundled picture not drawn for this many engine frames (1 s at 60 fps)
 // leaves the cache: it is read from its file again when a scene shows it
-// (a 1280x720 background decodes in about 10 ms). Short, because a scene
-// change leaves the old scene's pictures undrawn: each background holds
-// 3.5 MiB (a wide one 10.5 MiB), and the next level's must not pile up on
-// the last one's when a child plays level after level.
-constexpr std::uint64_t kIdleFramesBeforeRelease = 180;
+// (a 1280x720 background, a palette picture, is read in a few ms). Short,
+// because a scene change leaves the old scene's pictures undrawn: each
+// background holds 3.5 MiB (a wide one 10.5 MiB), and the next level's must
+// not pile up on the last one's when a child plays level after level (the
+// level map in between is shown for a second or two).
+constexpr std::uint64_t kIdleFramesBeforeRelease = 60;
+
+// A bundled picture read from its file straight into the painter's texture,
+// a band of rows at a time: no whole decoded copy is ever held beside the
+// painter's, and each band is converted while it is warm in the cache.
+class IntoPainter final : public ImageRows {
+ public:
+  IntoPainter(Painter& p, PaintTexture*& tex, const Texture& t) : p_(p), tex_(tex), t_(t) {}
+  bool begin(int w, int h) override {
+    if (w != t_.width || h != t_.height) {  // the file was replaced since it was first read
+      log().write("render: picture is " + std::to_string(w) + "x" + std::to_string(h) +
+                  " now, not " + std::to_string(t_.width) + "x" + std::to_string(t_.height) + ": " +
+                  t_.source);
+      return false;
+    }
+    if (tex_ && (tex_->width != w || tex_->height != h)) {
+      p_.destroy_texture(tex_);
+      tex_ = nullptr;
+    }
+    if (!tex_) tex_ = p_.create_texture(w, h);
+    if (!tex_) log().write("render: picture cannot be uploaded: " + t_.source + ": " + p_.error());
+    return tex_ != nullptr;
+  }
+  bool rows(int y, int count, const std::uint8_t* rgba, std::size_t pitch) override {
+    return p_.upload_rgba_rows(tex_, y, count, rgba, pitch);
+  }
+
+ private:
+  Painter& p_;
+  PaintTexture*& tex_;
+  const Texture& t_;
+};
 
 }  // namespace
 
@@ -26,8 +59,8 @@ PictureCache::~PictureCache() {
   for (auto& [k, t] : entries_) p_.destroy_texture(t.tex);
 }
 
-PaintTexture* PictureCache::get(const std::shared_ptr<Texture>& tp, Assets& assets,
-                                std::uint64_t frame, RenderStats& stats) {
+PaintTexture* PictureCache::get(const std::shared_ptr<Texture>& tp, std::uint64_t frame,
+                                RenderStats& stats) {
   if (!tp) return nullptr;
   Texture& t = *tp;
   auto it = entries_.find(&t);
@@ -41,18 +74,25 @@ PaintTexture* PictureCache::get(const std::shared_ptr<Texture>& tp, Assets& asse
       c = Entry{};
       c.owner = tp;
     }
-    return upload(c, t, assets, stats);
+    return upload(c, t, stats);
   }
   Entry& c = entries_[&t];
   c.owner = tp;
   c.last_frame = frame;
-  return upload(c, t, assets, stats);
+  return upload(c, t, stats);
 }
 
-PaintTexture* PictureCache::upload(Entry& c, Texture& t, Assets& assets, RenderStats& stats) {
-  if (t.rgba.empty() && !assets.ensure_pixels(t)) return nullptr;
+PaintTexture* PictureCache::upload(Entry& c, Texture& t, RenderStats& stats) {
   c.revision = t.revision;
   c.failed = true;
+  if (t.rgba.empty() && t.reloadable && !t.source.empty()) {
+    // The decoder logs what is wrong with the file.
+    IntoPainter into(p_, c.tex, t);
+    if (!read_image_file_rows(t.source, into)) return nullptr;
+    ++stats.texture_uploads;
+    c.failed = false;
+    return c.tex;
+  }
   const size_t need =
       static_cast<size_t>(std::max(t.width, 0)) * static_cast<size_t>(std::max(t.height, 0)) * 4;
   if (t.width <= 0 || t.height <= 0 || t.rgba.size() != need) {

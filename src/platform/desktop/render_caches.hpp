@@ -28,10 +28,11 @@ class PictureCache {
 
   // The painter's copy of `tp`, uploaded at first use and when its revision
   // changes; nullptr (logged once per revision) when it has no usable pixels.
-  PaintTexture* get(const std::shared_ptr<Texture>& tp, Assets& assets, std::uint64_t frame,
-                    RenderStats& stats);
+  // A bundled picture with no pixels in memory is read from its file into the
+  // painter's texture, and stays held there only.
+  PaintTexture* get(const std::shared_ptr<Texture>& tp, std::uint64_t frame, RenderStats& stats);
   // Drops entries whose texture is gone, and bundled pictures not drawn for
-  // three seconds (they are read from their file again when shown).
+  // a second (they are read from their file again when shown).
   void sweep(std::uint64_t frame);
 
  private:
@@ -42,7 +43,7 @@ class PictureCache {
     std::uint64_t last_frame = 0;  // engine frame of the last draw that used it
     bool failed = false;           // could not be uploaded at this revision
   };
-  PaintTexture* upload(Entry& c, Texture& t, Assets& assets, RenderStats& stats);
+  PaintTexture* upload(Entry& c, Texture& t, RenderStats& stats);
 
   Painter& p_;
   std::unordered_map<const Texture*, Entry> entries_;

@@ -35,22 +35,23 @@ void SdlPainter::destroy_texture(PaintTexture* t) {
   delete t;
 }
 
-bool SdlPainter::upload_rgba(PaintTexture* t, const std::uint8_t* rgba, int pitch) {
-  // A row at a time through one row of scratch; uploads happen once per picture revision.
+bool SdlPainter::upload_rgba_rows(PaintTexture* t, int y, int count, const std::uint8_t* rgba,
+                                  std::size_t pitch) {
+  // Through one band of scratch, in the one texture format of every picture
+  // (a GL drawn on the CPU compiles its code anew for each format it samples).
   SDL_Texture* tex = native(t);
-  int w = 0, h = 0;
-  Uint32 fmt = 0;
-  SDL_QueryTexture(tex, &fmt, nullptr, &w, &h);
-  std::vector<std::uint32_t> row(static_cast<size_t>(w));
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* p = rgba + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+  const int w = t->width;
+  if (count <= 0) return true;
+  band_.resize(static_cast<size_t>(w) * static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t* p = rgba + static_cast<size_t>(i) * pitch;
+    std::uint32_t* o = band_.data() + static_cast<size_t>(i) * static_cast<size_t>(w);
     for (int x = 0; x < w; ++x, p += 4)
-      row[static_cast<size_t>(x)] = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) |
-                                    (std::uint32_t{p[1]} << 8) | p[2];
-    const SDL_Rect line{0, y, w, 1};
-    if (SDL_UpdateTexture(tex, &line, row.data(), w * 4) != 0) return false;
+      o[x] = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) |
+             (std::uint32_t{p[1]} << 8) | p[2];
   }
-  return true;
+  const SDL_Rect rows{0, y, w, count};
+  return SDL_UpdateTexture(tex, &rows, band_.data(), w * 4) == 0;
 }
 
 bool SdlPainter::upload_argb(PaintTexture* t, const std::uint32_t* argb, int pitch) {

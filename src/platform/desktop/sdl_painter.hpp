@@ -17,7 +17,8 @@ class SdlPainter : public Painter {
 
   PaintTexture* create_texture(int w, int h) override;
   void destroy_texture(PaintTexture* t) override;
-  bool upload_rgba(PaintTexture* t, const std::uint8_t* rgba, int pitch) override;
+  bool upload_rgba_rows(PaintTexture* t, int y, int count, const std::uint8_t* rgba,
+                        std::size_t pitch) override;
   bool upload_argb(PaintTexture* t, const std::uint32_t* argb, int pitch) override;
   const char* error() const override;
 
@@ -32,7 +33,8 @@ class SdlPainter : public Painter {
  private:
   SDL_Renderer* r_;
   bool linear_;
-  std::vector<SDL_Vertex> verts_;  // reused
+  std::vector<SDL_Vertex> verts_;    // reused
+  std::vector<std::uint32_t> band_;  // rows being uploaded, reused
 };
 
 }  // namespace engine

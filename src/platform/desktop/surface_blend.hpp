@@ -5,6 +5,7 @@
 // blend of one texel over an opaque pixel, and the four-wide row blend.
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,30 +18,69 @@ namespace engine::surface {
 using u32 = std::uint32_t;
 
 struct SurfaceTexture : PaintTexture {
-  std::vector<u32> px;  // premultiplied 0xAARRGGBB, row 0 at the top
+  // Premultiplied 0xAARRGGBB, row 0 at the top. Left uninitialised when
+  // made: every upload writes whole rows, and zeroing a picture's worth of
+  // memory first would be one more pass over it.
+  std::unique_ptr<u32[]> px;
   // Per row, the columns [lo, hi) holding every texel that is not fully
   // transparent: the margins of a sprite cost nothing to draw.
   std::vector<std::uint16_t> lo, hi;
 
-  void find_spans() {
-    lo.assign(static_cast<size_t>(height), 0);
-    hi.assign(static_cast<size_t>(height), 0);
-    for (int y = 0; y < height; ++y) {
-      const u32* row = &px[static_cast<size_t>(y) * static_cast<size_t>(width)];
-      int a = 0, b = width;
-      while (a < b && (row[a] >> 24) == 0) ++a;
-      while (b > a && (row[b - 1] >> 24) == 0) --b;
-      lo[static_cast<size_t>(y)] = static_cast<std::uint16_t>(a);
-      hi[static_cast<size_t>(y)] = static_cast<std::uint16_t>(b);
-    }
+  u32* row(int y) { return px.get() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+  // The span of row y, once its texels are in.
+  void find_span(int y) {
+    const u32* r = row(y);
+    int a = 0, b = width;
+    while (a < b && (r[a] >> 24) == 0) ++a;
+    while (b > a && (r[b - 1] >> 24) == 0) --b;
+    lo[static_cast<size_t>(y)] = static_cast<std::uint16_t>(a);
+    hi[static_cast<size_t>(y)] = static_cast<std::uint16_t>(b);
   }
 };
 
 inline u32 premultiply(u32 a, u32 r, u32 g, u32 b) {
+  // Most texels of the game's pictures are opaque or fully transparent.
+  if (a == 255) return 0xff000000u | (r << 16) | (g << 8) | b;
+  if (a == 0) return 0;
   r = (r * a + 127) / 255;
   g = (g * a + 127) / 255;
   b = (b * a + 127) / 255;
   return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// A row of straight-alpha R,G,B,A bytes as premultiplied 0xAARRGGBB: four
+// texels at a time with SSE2 where all four are opaque (R and B swapped
+// places) or all four clear, as most texels of the game's pictures are.
+inline void premultiply_row(u32* out, const std::uint8_t* rgba, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u));
+  const __m128i green_alpha = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
+  const __m128i red_blue = _mm_set1_epi32(0x00ff00ff);
+  for (; x + 4 <= n; x += 4) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + x * 4));  // 0xAABBGGRR
+    const __m128i a = _mm_and_si128(v, alpha);
+    __m128i* o = reinterpret_cast<__m128i*>(out + x);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xffff) {
+      const __m128i rb = _mm_and_si128(v, red_blue);
+      const __m128i br = _mm_or_si128(_mm_slli_epi32(rb, 16), _mm_srli_epi32(rb, 16));
+      _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(v, green_alpha), br));
+    } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xffff) {
+      _mm_storeu_si128(o, zero);
+    } else {
+      for (int k = x; k < x + 4; ++k) {
+        const std::uint8_t* p = rgba + k * 4;
+        out[k] = premultiply(p[3], p[0], p[1], p[2]);
+      }
+    }
+  }
+#endif
+  for (; x < n; ++x) {
+    const std::uint8_t* p = rgba + x * 4;
+    out[x] = premultiply(p[3], p[0], p[1], p[2]);
+  }
 }
 
 // Premultiplied `s` over opaque `d`; two channels per multiply, x/255 as

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "platform/desktop/surface_blend.hpp"
 
@@ -29,20 +30,30 @@ PaintTexture* SurfacePainter::create_texture(int w, int h) {
   auto* t = new SurfaceTexture;
   t->width = w;
   t->height = h;
-  t->px.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  t->px.reset(new (std::nothrow) u32[static_cast<size_t>(w) * static_cast<size_t>(h)]);
+  if (!t->px) {
+    delete t;
+    error_ = "no memory for a " + std::to_string(w) + "x" + std::to_string(h) + " texture";
+    return nullptr;
+  }
+  t->lo.assign(static_cast<size_t>(h), 0);
+  t->hi.assign(static_cast<size_t>(h), 0);
   return t;
 }
 
 void SurfacePainter::destroy_texture(PaintTexture* t) { delete static_cast<SurfaceTexture*>(t); }
 
-bool SurfacePainter::upload_rgba(PaintTexture* t, const std::uint8_t* rgba, int pitch) {
+bool SurfacePainter::upload_rgba_rows(PaintTexture* t, int y0, int count, const std::uint8_t* rgba,
+                                      std::size_t pitch) {
   auto* st = static_cast<SurfaceTexture*>(t);
-  for (int y = 0; y < st->height; ++y) {
-    const std::uint8_t* p = rgba + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-    u32* o = &st->px[static_cast<size_t>(y) * static_cast<size_t>(st->width)];
-    for (int x = 0; x < st->width; ++x, p += 4) o[x] = premultiply(p[3], p[0], p[1], p[2]);
+  if (y0 < 0 || count < 0 || y0 + count > st->height) {
+    error_ = "rows outside the texture";
+    return false;
   }
-  st->find_spans();
+  for (int i = 0; i < count; ++i) {
+    premultiply_row(st->row(y0 + i), rgba + static_cast<size_t>(i) * pitch, st->width);
+    st->find_span(y0 + i);
+  }
   return true;
 }
 
@@ -52,11 +63,11 @@ bool SurfacePainter::upload_argb(PaintTexture* t, const std::uint32_t* argb, int
     const u32* p =
         reinterpret_cast<const u32*>(reinterpret_cast<const std::uint8_t*>(argb) +
                                      static_cast<size_t>(y) * static_cast<size_t>(pitch));
-    u32* o = &st->px[static_cast<size_t>(y) * static_cast<size_t>(st->width)];
+    u32* o = st->row(y);
     for (int x = 0; x < st->width; ++x)
       o[x] = premultiply(p[x] >> 24, (p[x] >> 16) & 255, (p[x] >> 8) & 255, p[x] & 255);
+    st->find_span(y);
   }
-  st->find_spans();
   return true;
 }
 

@@ -31,7 +31,8 @@ class SurfacePainter : public Painter {
 
   PaintTexture* create_texture(int w, int h) override;
   void destroy_texture(PaintTexture* t) override;
-  bool upload_rgba(PaintTexture* t, const std::uint8_t* rgba, int pitch) override;
+  bool upload_rgba_rows(PaintTexture* t, int y, int count, const std::uint8_t* rgba,
+                        std::size_t pitch) override;
   bool upload_argb(PaintTexture* t, const std::uint32_t* argb, int pitch) override;
   const char* error() const override { return error_.c_str(); }
 

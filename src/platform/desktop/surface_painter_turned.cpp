@@ -170,9 +170,9 @@ void SurfacePainter::rotated_image(PaintTexture* t, Rect src, Rect dst, Rgba8 c,
       texel_run<std::int64_t>(cols, n, u, v, ub, vb, box);
     u32* drow = out_.pixels + static_cast<size_t>(y) * static_cast<size_t>(out_.pitch) + xa;
     if (plain) {
-      over_row<false>(drow, st->px.data(), cols, n, m);
+      over_row<false>(drow, st->px.get(), cols, n, m);
     } else {
-      over_row<true>(drow, st->px.data(), cols, n, m);
+      over_row<true>(drow, st->px.get(), cols, n, m);
     }
   }
 }

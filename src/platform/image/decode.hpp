@@ -32,6 +32,27 @@ bool decode_image(std::span<const std::uint8_t> bytes, Texture& into,
 bool decode_image(std::span<const std::uint8_t> bytes, Texture& into, std::string_view what_for_log,
                   std::size_t max_pixels);
 
+// A decoded picture handed over a band of rows at a time, top to bottom: a
+// reader that keeps the pixels in a form of its own (a painter's texture)
+// never holds a whole decoded copy beside it.
+class ImageRows {
+ public:
+  virtual ~ImageRows() = default;
+  // The picture's size, before any row; false refuses it (the decode fails).
+  virtual bool begin(int width, int height) = 0;
+  // `count` rows from row `y`: straight-alpha RGBA8, rows `pitch` bytes
+  // apart, valid during the call only. False stops the decode (it fails).
+  virtual bool rows(int y, int count, const std::uint8_t* rgba, std::size_t pitch) = 0;
+};
+
+// decode_image's checks and log line, the pixels handed to `out` as they are
+// decoded (several bands, or the whole picture at once when interlaced). A
+// failure after some rows were handed over still returns false.
+bool decode_image_rows(std::span<const std::uint8_t> bytes, ImageRows& out,
+                       std::string_view what_for_log, std::size_t max_pixels);
+// The same for a bundled image file.
+bool read_image_file_rows(const std::filesystem::path& path, ImageRows& out);
+
 // A sprite over `rect` (texture pixels, origin bottom-left) of `texture`. A
 // rectangle reaching past the texture is clipped to it with a log line; a
 // missing texture gives nullptr and a log line.

@@ -62,22 +62,6 @@ TextureRef Assets::texture(const std::string& asset_path) {
   return t;
 }
 
-bool Assets::ensure_pixels(Texture& t) {
-  if (!t.rgba.empty() || t.source.empty()) return !t.rgba.empty();
-  auto full = load_texture_file(t.source);
-  if (!full || full->width != t.width || full->height != t.height) {
-    log().write("asset: picture cannot be decoded: " + t.source);
-    t.source.clear();  // don't try again every frame
-    t.reloadable = false;
-    return false;
-  }
-  t.rgba = std::move(full->rgba);
-  // The first decode is a change of the pixels; reading the same file again
-  // after a renderer dropped its copy is not.
-  if (t.revision == 0) t.touch();
-  return true;
-}
-
 SpriteRef Assets::sprite(const std::string& asset_path, const SpriteOptions& opts) {
   // The options' seven floats go into the key as raw bytes: scene loads look
   // sprites up thousands of times and formatting them as text dominated.

@@ -59,6 +59,41 @@ TEST(SurfacePainter, TranslucentFillsAndImagesBlendAlikeOnEveryPixel) {
   }
 }
 
+// Texels uploaded four at a time where four in a row are opaque or clear,
+// one at a time otherwise: each lands where it belongs with its own colour,
+// drawn 1:1 over a grey target ("over" by the book), whatever its group.
+TEST(SurfacePainter, UploadedTexelsKeepTheirColourInEveryGroupOfFour) {
+  const std::uint32_t under = 0xff808080u;
+  for (int width : {3, 4, 9, 13}) {
+    std::vector<std::uint8_t> texels;
+    for (int x = 0; x < width; ++x) {
+      // Groups: opaque, clear, mixed, then whatever the width leaves.
+      const int group = x / 4;
+      const auto a = static_cast<std::uint8_t>(group == 0   ? 255
+                                               : group == 1 ? 0
+                                                            : 40 * (x % 4) + 60);
+      texels.insert(texels.end(),
+                    {static_cast<std::uint8_t>(20 * x), static_cast<std::uint8_t>(200 - 10 * x),
+                     static_cast<std::uint8_t>(7 * x + 1), a});
+    }
+    Canvas16 k(16, 1, under);
+    engine::PaintTexture* t = k.p.create_texture(width, 1);
+    ASSERT_TRUE(k.p.upload_rgba(t, texels.data(), width * 4));
+    k.p.image(t, {0, 0, static_cast<float>(width), 1}, {0, 0, static_cast<float>(width), 1},
+              {255, 255, 255, 255}, false, false, 0, {});
+    k.p.destroy_texture(t);
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* c = &texels[static_cast<size_t>(x) * 4];
+      const double a = c[3] / 255.0;
+      const std::uint32_t v = k.at(x, 0);
+      for (auto [shift, src] : {std::pair{16, c[0]}, std::pair{8, c[1]}, std::pair{0, c[2]}})
+        EXPECT_NEAR(channel(v, shift), std::lround(src * a + 128 * (1 - a)), 1)
+            << "width " << width << " texel " << x << " shift " << shift;
+    }
+    EXPECT_EQ(k.at(width, 0), under);
+  }
+}
+
 TEST(SurfacePainter, CoverageFollowsPixelCentresAndClip) {
   struct Case {
     const char* name;

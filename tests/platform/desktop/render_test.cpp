@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "app/boot.hpp"
-#include "platform/desktop/ad_overlay.hpp"
-#include "platform/desktop/notice_overlay.hpp"
+#include "platform/sdl/ad_overlay.hpp"
+#include "platform/sdl/notice_overlay.hpp"
+#include "platform/sdl/render_caches.hpp"
+#include "platform/sdl/surface_painter.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/every_service.hpp"
 #include "platform/desktop/desktop_world.hpp"
@@ -457,16 +459,16 @@ TEST_F(RenderTest, PicturesUploadOnceAndAgainOnlyWhenTheirPixelsChange) {
   EXPECT_TRUE(near(pixel(640, 360), kBlue));
 }
 
-// A bundled picture not drawn for 3 s (180 frames) leaves the cache, so the
+// A bundled picture not drawn for 1 s (60 frames) leaves the cache, so the
 // pictures of a scene left behind do not pile up on the next one's; drawn
 // again, it is read from its file and uploaded again.
-TEST_F(RenderTest, BundledPicturesUndrawnForThreeSecondsAreReleased) {
+TEST_F(RenderTest, BundledPicturesUndrawnForASecondAreReleased) {
   scene(R"({"name": "S", "scale": [3, 3], "components": [{"type": "SpriteRenderer", "sprite": )" +
         pic("red") + "}]}");
   engine::SceneObject* s = e->find_path("/S");
   render();
   const std::uint64_t uploads = frame.stats().texture_uploads;
-  for (const auto& [undrawn, released] : {std::pair{180, false}, std::pair{181, true}}) {
+  for (const auto& [undrawn, released] : {std::pair{60, false}, std::pair{61, true}}) {
     s->set_active(false);
     e->run_frames(undrawn);
     render();
@@ -476,6 +478,68 @@ TEST_F(RenderTest, BundledPicturesUndrawnForThreeSecondsAreReleased) {
         << undrawn << " frames undrawn";
     EXPECT_TRUE(near(pixel(640, 360), kRed));
   }
+}
+
+// A bundled picture goes from its file into the painter's texture a band
+// of rows at a time: it is drawn, and its texture never holds the decoded
+// pixels (the painter's copy is the only one). A file replaced by one of
+// another size draws nothing, with one line, rather than the wrong picture.
+TEST_F(RenderTest, BundledPicturesAreHeldOnlyByThePainter) {
+  write_picture("tall", 8, 40, [](int, int y) {  // more than one band of rows
+    return y < 20 ? std::array<std::uint8_t, 4>{255, 0, 0, 255}
+                  : std::array<std::uint8_t, 4>{0, 0, 255, 255};
+  });
+  scene(R"({"name": "S", "components": [{"type": "SpriteRenderer", "sprite": )"
+        R"({"path": "sprites/tall.png", "pixelsPerUnit": 8}}]})");
+  render();
+  // 1 x 5 world units, 72 x 360 px about the screen's centre: red above it, blue below.
+  EXPECT_TRUE(near(pixel(640, 360 + 100), kRed)) << pixel(640, 360 + 100);
+  EXPECT_TRUE(near(pixel(640, 360 - 100), kBlue)) << pixel(640, 360 - 100);
+  const auto tex = e->find_path("/S")->get<engine::SpriteRenderer>()->sprite->texture;
+  EXPECT_TRUE(tex->rgba.empty());
+
+  // Replaced by a picture of another size, and read again once released.
+  write_picture("tall", 8, 8, [](int, int) { return std::array<std::uint8_t, 4>{0, 255, 0, 255}; });
+  engine::SceneObject* s = e->find_path("/S");
+  s->set_active(false);
+  e->run_frames(61);
+  render();
+  s->set_active(true);
+  engine::log().clear();
+  render();
+  render();
+  EXPECT_TRUE(near(pixel(640, 360), kSky)) << pixel(640, 360);
+  ASSERT_EQ(engine::log().lines().size(), 2u);  // the renderer's, then the decoder's
+  EXPECT_NE(engine::log().lines()[0].find("picture is 8x8 now, not 8x40"), std::string::npos)
+      << engine::log().lines()[0];
+}
+
+// Counts the rows of each upload on their way to a software painter.
+class BandCounter : public engine::SurfacePainter {
+ public:
+  std::vector<int> uploads;  // rows per call
+  bool upload_rgba_rows(engine::PaintTexture* t, int y, int count, const std::uint8_t* rgba,
+                        std::size_t pitch) override {
+    uploads.push_back(count);
+    return SurfacePainter::upload_rgba_rows(t, y, count, rgba, pitch);
+  }
+};
+
+// No whole decoded copy of a bundled picture is made on its way to the
+// painter: its rows arrive in bands, as the decoder reads them.
+TEST_F(RenderTest, BundledPicturesReachThePainterABandAtATime) {
+  write_picture("tall", 8, 40, [](int, int) { return std::array<std::uint8_t, 4>{9, 9, 9, 255}; });
+  BandCounter painter;
+  engine::PictureCache cache(painter);
+  engine::RenderStats stats;
+  ASSERT_NE(cache.get(e->assets().texture("sprites/tall.png"), 1, stats), nullptr);
+  ASSERT_GT(painter.uploads.size(), 1u);
+  int rows = 0;
+  for (int n : painter.uploads) {
+    EXPECT_LT(n, 40);
+    rows += n;
+  }
+  EXPECT_EQ(rows, 40);
 }
 
 // --- particles ------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -77,6 +78,71 @@ TEST(TextLayout, WrapsBalancedShrinksAndSaysWhenNothingFits) {
       EXPECT_LE(l.height, c.box_h) << c.what;
     }
   }
+}
+
+// Widths as a hinting font gives them: each glyph's advance rounded to a
+// whole pixel at each size (so not proportional to the size), and a few
+// glyphs wider than others. Counts the words it measures.
+struct RoundingMeasure : engine::TextMeasure {
+  int widths = 0;
+  float width(std::string_view s, int px) override {
+    ++widths;
+    float w = 0;
+    for (char c : s)
+      w += std::round(static_cast<float>(px) * (c == 'm' || c == 'w' ? 0.83f : 0.47f));
+    return w;
+  }
+  float line_skip(int px) override { return std::round(static_cast<float>(px) * 1.25f); }
+  float line_height(int px) override { return std::round(static_cast<float>(px) * 1.1f); }
+};
+
+// The size chosen is the first of the shrink steps at which the text fits
+// (a size is tried alone by asking for it as the wanted size), however few
+// of them are measured on the way.
+TEST(TextLayout, ShrinkingPicksTheFirstStepThatFits) {
+  const std::string texts[] = {
+      "Which one is the heaviest?",
+      "How many legs do three ducks and a cow have together?",
+      "Tap the smallest window\nthen the biggest one",
+      "Wow mmm www",
+  };
+  for (const std::string& text : texts) {
+    for (float box_w : {90.0f, 160.0f, 300.0f, 620.0f}) {
+      for (float box_h : {40.0f, 90.0f, 200.0f}) {
+        SCOPED_TRACE(text + " in " + std::to_string(box_w) + "x" + std::to_string(box_h));
+        const int wanted = 48, floor_px = engine::min_text_px(wanted);
+        RoundingMeasure m;
+        engine::TextLayout got;
+        engine::layout_text(text, box_w, box_h, wanted, m, got);
+        int want = floor_px;
+        for (int px = wanted; px > floor_px;
+             px = std::max(floor_px, px - std::max(1, static_cast<int>(std::lround(px * 0.04))))) {
+          engine::TextLayout l;
+          engine::layout_text(text, box_w, box_h, px, m, l);
+          if (l.fits && l.px == px) {
+            want = px;
+            break;
+          }
+        }
+        EXPECT_EQ(got.px, want);
+      }
+    }
+  }
+}
+
+// Far from fitting, the words are measured once at the wanted size and the
+// sizes that surely fail are passed over: a text that only fits near the
+// floor is measured at a few sizes, not at each of the fifteen steps.
+TEST(TextLayout, SizesThatSurelyFailAreNotMeasured) {
+  const std::string text = "How many legs do three ducks and a cow have together?";
+  const int words = 11;
+  RoundingMeasure m;
+  engine::TextLayout l;
+  engine::layout_text(text, 300, 100, 48, m, l);
+  EXPECT_LT(l.px, 30);
+  EXPECT_TRUE(l.fits);
+  // Per size: the space, each word, each line.
+  EXPECT_LE(m.widths, 4 * (1 + words + 4)) << m.widths;
 }
 
 // --- the shipped game ---------------------------------------------------------

@@ -46,9 +46,9 @@ std::array<std::uint8_t, 4> pixel_at(const Texture& t, int x, int y) {
 }
 
 TEST(DecodeImage, EveryPngLayoutBecomesTheSameRgba) {
-  const PngLayout layouts[] = {PngLayout::gray1, PngLayout::gray8, PngLayout::gray_alpha8,
-                               PngLayout::rgb8,  PngLayout::rgba8, PngLayout::palette_trns,
-                               PngLayout::rgb16, PngLayout::rgba16};
+  const PngLayout layouts[] = {PngLayout::gray1,         PngLayout::gray8, PngLayout::gray_alpha8,
+                               PngLayout::rgb8,          PngLayout::rgba8, PngLayout::palette_trns,
+                               PngLayout::palette2_trns, PngLayout::rgb16, PngLayout::rgba16};
   for (PngLayout layout : layouts) {
     for (bool interlaced : {false, true}) {
       SCOPED_TRACE(to_string(layout) + (interlaced ? " interlaced" : ""));
@@ -135,6 +135,96 @@ TEST(DecodeImage, ACallersPixelBudgetIsCheckedFromTheHeader) {
                   std::vector<std::string>{"image budgeted: 30x20 pixels is more than the 599 "
                                            "pixels left in its memory budget"});
       }
+    }
+  }
+}
+
+// Records what a decoder hands over a band at a time, and can stop it.
+class RecordedRows : public engine::ImageRows {
+ public:
+  int stop_at_band = -1;  // rows() of this band (0 = the first) refuses; -1 never
+  bool refuse_size = false;
+  int width = 0, height = 0, begins = 0;
+  std::vector<std::pair<int, int>> bands;  // (first row, count) in the order they came
+  std::vector<std::uint8_t> rgba;
+
+  bool begin(int w, int h) override {
+    ++begins;
+    width = w;
+    height = h;
+    rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+    return !refuse_size;
+  }
+  bool rows(int y, int count, const std::uint8_t* px, std::size_t pitch) override {
+    if (static_cast<int>(bands.size()) == stop_at_band) return false;
+    bands.emplace_back(y, count);
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    for (int i = 0; i < count; ++i)
+      std::copy(px + static_cast<std::size_t>(i) * pitch,
+                px + static_cast<std::size_t>(i) * pitch + row,
+                rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y + i) * row));
+    return true;
+  }
+};
+
+// The rows come top to bottom, each once, in bands (one band when the
+// picture is interlaced: it is only whole after its last pass), and make
+// the same picture as decode_image.
+TEST(DecodeImageRows, BandsComeInOrderAndMakeTheWholePicture) {
+  const int w = 21, h = 37;  // two whole bands of 16 rows and a short one
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool one_band;
+  } cases[] = {
+      {"palette", testsupport::make_png(w, h, PngLayout::palette_trns), false},
+      {"2-bit palette", testsupport::make_png(w, h, PngLayout::palette2_trns), false},
+      {"rgba", testsupport::make_png(w, h, PngLayout::rgba8), false},
+      {"interlaced palette", testsupport::make_png(w, h, PngLayout::palette_trns, true), true},
+      {"jpeg", testsupport::make_jpeg(w, h, true, false), false},
+      {"progressive jpeg", testsupport::make_jpeg(w, h, true, true), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordedRows got;
+    ASSERT_TRUE(engine::decode_image_rows(c.bytes, got, "rows", std::size_t{1} << 20));
+    EXPECT_EQ(got.begins, 1);
+    EXPECT_EQ(got.width, w);
+    EXPECT_EQ(got.height, h);
+    int next = 0;
+    for (auto [y, n] : got.bands) {
+      EXPECT_EQ(y, next);
+      EXPECT_GT(n, 0);
+      next = y + n;
+    }
+    EXPECT_EQ(next, h);
+    if (c.one_band)
+      EXPECT_EQ(got.bands.size(), 1u);
+    else
+      EXPECT_GT(got.bands.size(), 2u);
+    Texture whole;
+    ASSERT_TRUE(engine::decode_image(c.bytes, whole, "whole"));
+    EXPECT_EQ(got.rgba, whole.rgba);
+  }
+}
+
+// A reader may refuse the picture's size or stop after some rows: the decode
+// then fails with one log line naming the picture, and hands over nothing more.
+TEST(DecodeImageRows, AReaderThatStopsEndsTheDecodeWithOneLine) {
+  const auto png = testsupport::make_png(8, 40, PngLayout::palette_trns);
+  const auto jpeg = testsupport::make_jpeg(8, 40, true, false);
+  for (const auto* bytes : {&png, &jpeg}) {
+    for (int stop : {-2, 0, 1}) {  // -2: the size is refused
+      SCOPED_TRACE(stop);
+      engine::log().clear();
+      RecordedRows reader;
+      reader.refuse_size = stop == -2;
+      reader.stop_at_band = stop;
+      EXPECT_FALSE(engine::decode_image_rows(*bytes, reader, "sprites/cut.png", 1u << 20));
+      EXPECT_EQ(reader.bands.size(), static_cast<std::size_t>(std::max(stop, 0)));
+      ASSERT_EQ(engine::log().lines().size(), 1u);
+      EXPECT_NE(engine::log().lines()[0].find("image sprites/cut.png: "), std::string::npos)
+          << engine::log().lines()[0];
     }
   }
 }
