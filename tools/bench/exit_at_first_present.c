@@ -6,7 +6,7 @@
  * status.
  *
  * Nothing here is linked against SDL or Xlib: a preloaded SDL would be
- * loaded at start-up, where the game loads it later with its window backend.
+ * loaded at start-up, where the game loads it later with its desktop backend.
  * Both are looked up when the first frame comes. */
 #define _GNU_SOURCE
 #include <SDL.h>

@@ -15,12 +15,12 @@
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/texture.hpp"
+#include "platform/desktop/desktop_impl.hpp"
+#include "platform/desktop/graphics_device.hpp"
+#include "platform/desktop/sdl_painter.hpp"
+#include "platform/desktop/surface_painter.hpp"
 #include "platform/image/decode.hpp"
 #include "platform/scene/assets.hpp"
-#include "platform/sdl/desktop_impl.hpp"
-#include "platform/sdl/graphics_device.hpp"
-#include "platform/sdl/sdl_painter.hpp"
-#include "platform/sdl/surface_painter.hpp"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/graphics_device.hpp"
+#include "platform/desktop/graphics_device.hpp"
 
 #include <string>
 

@@ -38,8 +38,8 @@ class Assets {
   // Parses and validates the contents template of the object at `slot_path`;
   // throws SceneError. Read again each time: a level is shown once in a
   // while, and a game of many levels would otherwise keep every one it showed.
-  std::shared_ptr<const Prototype> load_contents(const std::string& asset_path,
-                                                 const std::string& slot_path);
+  std::shared_ptr<const ParsedTemplate> load_contents(const std::string& asset_path,
+                                                      const std::string& slot_path);
 
  private:
   std::filesystem::path root_;

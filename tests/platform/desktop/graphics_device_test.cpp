@@ -1,6 +1,6 @@
 // The default renderer's first question, answered from device nodes alone:
 // is there a GPU for GL to draw with, or would GL fall back to the CPU?
-#include "platform/sdl/graphics_device.hpp"
+#include "platform/desktop/graphics_device.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/boot.hpp"
-#include "platform/sdl/ad_overlay.hpp"
-#include "platform/sdl/notice_overlay.hpp"
-#include "platform/sdl/render_caches.hpp"
-#include "platform/sdl/surface_painter.hpp"
+#include "platform/desktop/ad_overlay.hpp"
+#include "platform/desktop/notice_overlay.hpp"
+#include "platform/desktop/render_caches.hpp"
+#include "platform/desktop/surface_painter.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/every_service.hpp"
 #include "platform/desktop/desktop_world.hpp"
