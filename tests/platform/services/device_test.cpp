@@ -329,12 +329,16 @@ TEST_F(DesktopOpenerTest, OnlySafeWebAddressesReachTheOpenerAsOneArgument) {
   EXPECT_FALSE(fs::exists(dir_ / "pwned"));
   EXPECT_EQ(urls.opened().size(), 4u);
   EXPECT_TRUE(engine::log().contains("not handed to the desktop"));
-  // The player sees each: where it went, or where it would go.
+  // The player sees each: where it went, or where it would go. The odd
+  // address holds the temporary folder's path, so its note may be cut short.
+  std::string odd_note = "Web page (not opened here): " + odd;
+  if (odd_note.size() > engine::Notices::kMaxNoteChars)
+    odd_note = odd_note.substr(0, engine::Notices::kMaxNoteChars - 3) + "...";
   const std::vector<std::string> notes = {
       "Web page (not opened here): " + plain,
       "Opening in your browser: " + plain,
       "Store page (opens on a phone): market://details?id=com.maker.game",
-      "Web page (not opened here): " + odd,
+      odd_note,
   };
   EXPECT_EQ(w.services().notices().shown(), notes);
 }
