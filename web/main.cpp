@@ -2,6 +2,7 @@
 // running game through these exported calls:
 //   pr_driver(line)      one headless-driver line on the running game; its answer line
 //   pr_back_key()        the browser's back gesture, as the phone's back key
+//   pr_open_sound()      opens the sound device (page.js, at the player's first gesture)
 //   pr_frame_ms()        mean page time per frame since the last call (ms)
 //   pr_set_running(on)   0 stops the frame loop's game steps (a test then steps the
 //                        game itself with the driver's "frames N"); drawing goes on
@@ -51,6 +52,10 @@ EMSCRIPTEN_KEEPALIVE const char* pr_driver(const char* line) {
 
 EMSCRIPTEN_KEEPALIVE void pr_back_key() {
   if (page && page->backend) page->backend->back_key();
+}
+
+EMSCRIPTEN_KEEPALIVE void pr_open_sound() {
+  if (page && page->backend) page->backend->open_sound();
 }
 
 EMSCRIPTEN_KEEPALIVE double pr_frame_ms() {
