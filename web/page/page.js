@@ -18,7 +18,6 @@ var Module = {
   }],
   print: function (line) { console.log(line); },
   printErr: function (line) { console.warn(line); },
-  onRuntimeInitialized: function () { window.prReady = true; },
 };
 // One headless-driver line on the running game; returns its answer line.
 window.prDriver = function (line) { return Module.ccall('pr_driver', 'string', ['string'], [line]); };
