@@ -2,6 +2,7 @@
 // running game through these exported calls:
 //   pr_driver(line)      one headless-driver line on the running game; its answer line
 //   pr_back_key()        the browser's back gesture, as the phone's back key
+//   pr_open_sound()      opens the sound device (page.js, at the player's first gesture)
 //   pr_frame_ms()        mean page time per frame since the last call (ms)
 //   pr_set_running(on)   0 stops the frame loop's game steps (a test then steps the
 //                        game itself with the driver's "frames N"); drawing goes on
@@ -22,6 +23,7 @@
 namespace {
 
 struct Page {
+  app::Options options;
   std::unique_ptr<engine::Engine> engine;
   std::unique_ptr<engine::WebBackend> backend;
   std::ostringstream answers;
@@ -53,6 +55,10 @@ EMSCRIPTEN_KEEPALIVE void pr_back_key() {
   if (page && page->backend) page->backend->back_key();
 }
 
+EMSCRIPTEN_KEEPALIVE void pr_open_sound() {
+  if (page && page->backend) page->backend->open_sound();
+}
+
 EMSCRIPTEN_KEEPALIVE double pr_frame_ms() {
   return page && page->backend ? page->backend->take_mean_frame_ms() : 0;
 }
@@ -64,9 +70,11 @@ EMSCRIPTEN_KEEPALIVE void pr_set_running(int on) {
 
 namespace {
 
-// The canvas, its drawing context, the fonts and the frame loop: the second
-// half of the start, in a task of its own (main schedules it), so the page
-// gets a turn between the two halves instead of one long block.
+// The start is three tasks (each schedules the next), so the page gets a turn
+// between them instead of one long block: the runtime, the options and the
+// game's registered parts; the boot (store, build list, first scene); the window.
+
+// The canvas, its drawing context, the fonts and the frame loop.
 void open_window(void*) {
   std::string error;
   page->backend = engine::WebBackend::open(*page->engine, error);
@@ -75,6 +83,24 @@ void open_window(void*) {
     return;
   }
   page->backend->run();
+}
+
+void boot_game(void*) {
+  std::string error;
+  page->engine = app::boot(page->options, error);
+  if (!page->engine) {
+    std::cerr << "error: " << error << '\n';
+    return;
+  }
+  engine::WebBackend::fetch_late_assets(*page->engine);
+  page->driver = std::make_unique<engine::Driver>(*page->engine, page->answers);
+  // The page's calls reach a booted game from now on (page.js).
+  emscripten_run_script("window.prReady = true");
+  if (page->options.headless) {
+    engine::WebBackend::started();
+    return;
+  }
+  emscripten_async_call(open_window, nullptr, 0);
 }
 
 }  // namespace
@@ -88,19 +114,9 @@ int main(int argc, char** argv) {
   auto opts = app::parse_options(argc, argv);
   if (!opts) return 2;  // the parser said what is wrong, in one line
   if (!opts->device_root) opts->device_root = "/device";  // on browser storage (web/storage.js)
-  std::string error;
   page = new Page;
-  page->engine = app::boot(*opts, error);
-  if (!page->engine) {
-    std::cerr << "error: " << error << '\n';
-    return 2;
-  }
-  engine::WebBackend::fetch_late_assets(*page->engine);
-  page->driver = std::make_unique<engine::Driver>(*page->engine, page->answers);
-  if (opts->headless) {
-    engine::WebBackend::started();
-    return 0;
-  }
-  emscripten_async_call(open_window, nullptr, 0);
+  page->options = std::move(*opts);
+  app::register_game();  // boot() finds it done
+  emscripten_async_call(boot_game, nullptr, 0);
   return 0;
 }

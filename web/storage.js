@@ -361,7 +361,8 @@ var PrStorage = (function () {
         watch();
         if (Object.keys(changed).length) queueSave();
         askForPersistence();
-        removeRunDependency('pr-device');
+        // The game starts in a task of its own, not in the one that restored the folder.
+        setTimeout(function () { removeRunDependency('pr-device'); }, 0);
       });
     });
     addEventListener('pagehide', function () { saveChanges(); });

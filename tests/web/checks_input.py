@@ -148,8 +148,10 @@ def first_touch_sound(url):
                                       "true", 5)
         time.sleep(0.5)  # half a second of music that nobody may hear yet
         before = page.evaluate(AUDIO_STATE)
+        # No audio context before a gesture (page.js opens the sound device at the
+        # first one), or one the browser keeps suspended: nothing computed either way.
         check("before the first touch the audio waits, the music is started",
-              playing and before[0] == "suspended" and before[1] == 0, f"{before}")
+              playing and before[0] in ("none", "suspended") and before[1] == 0, f"{before}")
         page.touch("touchStart", [(0, (640, 24))])  # top middle: no button there
         frames(page)
         page.touch("touchEnd", [])

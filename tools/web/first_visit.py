@@ -11,7 +11,9 @@ import os
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "web"))  # the browser checks' helpers
 import cdp  # noqa: E402
 import lighthouse  # noqa: E402
 import serve  # noqa: E402

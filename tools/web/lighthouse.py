@@ -1,8 +1,11 @@
 """Measures the served browser build with Lighthouse (npm's `lighthouse`, mobile defaults:
 simulated throttling of a mid-range phone on a slow 4G network, headless Chromium) and checks
-its scores against the floors the page keeps: performance >= 50 (its figures printed:
+its scores against the floors the page keeps: performance >= 90 (its figures printed:
 largest contentful paint, total blocking time, speed index), accessibility >= 95, best
 practices 100, SEO >= 90. Prints the figures; below a floor, also each audit that failed.
+A performance score below its floor is measured twice more and the median of the three
+judged: the simulation scales the main thread's observed time, so one run at a busy moment
+of a shared machine scores lower than the page is.
 
     python3 tools/web/lighthouse.py SITE_DIR [--performance N] [--json FILE]
 
@@ -22,11 +25,11 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import serve  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
-# Performance: 77 to 93 measured on a shared, loaded machine (the simulated throttling
-# scales the main thread's observed time, so a busy machine scores lower, by its total
-# blocking time); the floor catches a page that paints nothing measurable (0) or a first
-# visit that waits for every level's files again.
-FLOORS = {"performance": 50, "accessibility": 95, "best-practices": 100, "seo": 90}
+# Performance: 97 to 99 measured on the shared build machine (docs/web.md); lower on a
+# busy machine, by its total blocking time. Below 90 the page blocks its main thread
+# longer at the start, or paints its loading screen later, than it does today.
+FLOORS = {"performance": 90, "accessibility": 95, "best-practices": 100, "seo": 90}
+RETRIES = 2  # more runs when performance is below its floor; the median is judged
 # The performance figures printed: (audit, name, divisor to the unit, unit).
 FIGURES = [("first-contentful-paint", "first contentful paint", 1000, "s"),
            ("largest-contentful-paint", "largest contentful paint", 1000, "s"),
@@ -106,16 +109,29 @@ def main():
                     help="floor for the performance score")
     ap.add_argument("--json", help="keep the whole report here")
     a = ap.parse_args()
-    with tempfile.TemporaryDirectory() as tmp:
-        try:
-            report = run(a.site, a.json or os.path.join(tmp, "report.json"))
-        except subprocess.CalledProcessError as e:
-            print("lighthouse: the run failed:\n" + (e.stderr or b"").decode()[-2000:], file=sys.stderr)
-            return 1
-    scores = scores_of(report)
-    print("lighthouse (mobile): " + ", ".join(f"{k} {v}" for k, v in scores.items()))
-    print("lighthouse (mobile): " + ", ".join(figures(report)))
     floors = dict(FLOORS, performance=a.performance)
+    reports = []
+    with tempfile.TemporaryDirectory() as tmp:
+        while True:
+            try:
+                report = run(a.site, a.json or os.path.join(tmp, "report.json"))
+            except subprocess.CalledProcessError as e:
+                print("lighthouse: the run failed:\n" + (e.stderr or b"").decode()[-2000:], file=sys.stderr)
+                return 1
+            reports.append(report)
+            scores = scores_of(report)
+            print("lighthouse (mobile): " + ", ".join(f"{k} {v}" for k, v in scores.items()))
+            print("lighthouse (mobile): " + ", ".join(figures(report)))
+            passed = scores.get("performance", 0) >= floors["performance"]
+            if (passed and len(reports) == 1) or len(reports) > RETRIES:
+                break
+    if len(reports) > 1:
+        # The run of the median performance score stands for all of them.
+        reports.sort(key=lambda r: scores_of(r).get("performance", 0))
+        report = reports[len(reports) // 2]
+        scores = scores_of(report)
+        print(f"lighthouse (mobile): median of {len(reports)} runs: performance "
+              f"{scores.get('performance', 0)}")
     low = [f"{k} {scores.get(k, 0)} < {v}" for k, v in floors.items() if scores.get(k, 0) < v]
     if low:
         print("lighthouse: below the floor: " + "; ".join(low), file=sys.stderr)

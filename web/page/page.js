@@ -18,7 +18,6 @@ var Module = {
   }],
   print: function (line) { console.log(line); },
   printErr: function (line) { console.warn(line); },
-  onRuntimeInitialized: function () { window.prReady = true; },
 };
 // One headless-driver line on the running game; returns its answer line.
 window.prDriver = function (line) { return Module.ccall('pr_driver', 'string', ['string'], [line]); };
@@ -28,12 +27,14 @@ window.prStarted = function () {
   if (window.prFirstFrame !== undefined) return;
   window.prFirstFrame = performance.now();
   document.getElementById('loading').hidden = true;
+  prSound.started();
 };
 
 // Browsers start sound only inside a player's gesture, and a touch's start is
-// not one (its end is): the audio is resumed at every tap, click or key until
-// it runs. Until then the mixer does not advance, so no sound is lost, only
-// late. Capturing listeners on the window: the game's own handlers on the
+// not one (its end is): the sound device is opened at the first tap, click or
+// key, and the audio resumed at every one until it runs. Until then the game's
+// sounds are recorded, and those still playing start on the device then (the
+// music: late, not lost). Capturing listeners on the window: the game's own handlers on the
 // canvas stop the events that would follow. The sound is paused while the
 // page is hidden (a background tab) or held upright, and stopped for good
 // when the game ends or another tab takes it over.
@@ -47,17 +48,32 @@ var prSound = (function () {
     if (!stopped && !document.hidden && !upright.matches && ctx && ctx.state === 'suspended')
       ctx.resume();
   }
+  // The game opens its sound device (its audio context) only when a gesture
+  // lets it play: opening it costs the page tens of milliseconds it need not
+  // spend on a first frame that nobody hears yet.
+  function open() {
+    if (!stopped && !document.hidden && !upright.matches && !context() && window.prReady)
+      Module.ccall('pr_open_sound', null, [], []);
+  }
+  function gesture() {
+    open();
+    resume();
+  }
   function pause() {
     var ctx = context();
     if (ctx && ctx.state === 'running') ctx.suspend();
   }
   function follow() { if (document.hidden || upright.matches) pause(); else resume(); }
   ['pointerup', 'touchend', 'mousedown', 'keydown'].forEach(function (type) {
-    addEventListener(type, resume, true);
+    addEventListener(type, gesture, true);
   });
   document.addEventListener('visibilitychange', follow);
   upright.addEventListener('change', follow);
-  return { stop: function () { stopped = true; pause(); } };
+  return {
+    stop: function () { stopped = true; pause(); },
+    // A player who tapped while the game was loading has already given the gesture.
+    started: function () { if (navigator.userActivation && navigator.userActivation.hasBeenActive) open(); },
+  };
 })();
 
 // One short notice a parent reads, shown once per run for each text (storage

@@ -12,13 +12,39 @@
   var SWITCH_WAIT_MS = 3000;
   var started = false, switching = false;
 
+  // After the loading screen is on the screen (its icon loaded and painted):
+  // the game's big files never share the network with it, so a slow phone
+  // shows it as soon as it can. A hidden tab paints nothing: its timer.
+  function afterLoadingScreen(then) {
+    var done = false, icon = document.querySelector('#loading .icon');
+    function go() { if (!done) { done = true; then(); } }
+    function painted() { requestAnimationFrame(function () { setTimeout(go, 0); }); }
+    if (!icon || icon.complete) painted();
+    else ['load', 'error'].forEach(function (type) { icon.addEventListener(type, painted); });
+    setTimeout(go, 1000);
+  }
+
+  // The WebAssembly and the first package are asked for with the script (each is
+  // fetched once, the game's own requests take the preloaded answers), not
+  // once the script has been read and run.
   function startGame() {
     if (started) return;
     started = true;
-    var script = document.createElement('script');
-    script.src = 'pocket-riddles.js';
-    script.async = true;
-    document.body.appendChild(script);
+    afterLoadingScreen(function () {
+      [['pocket-riddles.wasm', 'application/wasm'], ['pocket-riddles.data', '']].forEach(function (file) {
+        var link = document.createElement('link');
+        link.rel = 'preload';
+        link.as = 'fetch';
+        link.href = file[0];
+        if (file[1]) link.type = file[1];
+        link.crossOrigin = 'anonymous';
+        document.head.appendChild(link);
+      });
+      var script = document.createElement('script');
+      script.src = 'pocket-riddles.js';
+      script.async = true;
+      document.body.appendChild(script);
+    });
   }
 
   // True when a waiting build was asked to take over (the page then reloads).

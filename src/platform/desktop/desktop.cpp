@@ -30,6 +30,10 @@ int Desktop::run() {
 
 bool Desktop::frame(bool pace) { return impl_->step(pace); }
 
+void Desktop::open_sound() {
+  if (!impl_->sound_tried) impl_->open_sound();
+}
+
 const View& Desktop::view() const { return impl_->view; }
 
 std::optional<Desktop::Placement> Desktop::on_server() const {

@@ -52,6 +52,9 @@ class Desktop {
   // present, and (when `pace`) the wait for the next frame. False once the
   // window was closed or the engine asked to quit.
   bool frame(bool pace = true);
+  // Opens the sound device now (once), when DesktopOptions::sound left it to
+  // the caller: the browser opens it at the player's first gesture.
+  void open_sound();
 
   // The fit of the engine's screen into the window, as of the last frame.
   const View& view() const;

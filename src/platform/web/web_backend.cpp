@@ -24,7 +24,9 @@ WebBackend::WebBackend(Engine& e, std::unique_ptr<Desktop> desktop)
 WebBackend::~WebBackend() = default;
 
 std::unique_ptr<WebBackend> WebBackend::open(Engine& e, std::string& error) {
-  auto desktop = Desktop::open(e, DesktopOptions{}, error);
+  DesktopOptions opts;
+  opts.sound = false;  // open_sound(), at the first gesture
+  auto desktop = Desktop::open(e, opts, error);
   if (!desktop) return nullptr;
   return std::unique_ptr<WebBackend>(new WebBackend(e, std::move(desktop)));
 }
@@ -84,6 +86,8 @@ void WebBackend::fetch_late_assets(Engine& e) {
 }
 
 AudioBackend& WebBackend::speaker() { return engine_.audio(); }
+
+void WebBackend::open_sound() { desktop_->open_sound(); }
 
 void WebBackend::back_key() {
   desktop_->push_key(Desktop::Key::Back, true);

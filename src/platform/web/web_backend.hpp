@@ -29,6 +29,11 @@ class WebBackend : public Backend {
   int run() override;
   AudioBackend& speaker() override;
 
+  // The sound device, opened at the player's first gesture (page.js): a
+  // browser keeps audio suspended until one anyway, and opening it (its first
+  // audio context) is the longest part of the first frame otherwise. Until
+  // then sounds are recorded; those still playing then start on the device.
+  void open_sound();
   // The browser's back gesture (or Escape): the phone's back key in the next frame.
   void back_key();
   // Off: the animation callback only draws, the engine is stepped by whoever
