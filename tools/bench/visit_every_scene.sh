@@ -171,27 +171,7 @@ hwm() { sed -n 's/^VmHWM:\s*//p' "/proc/$1/status" 2>/dev/null; }
 # the RSS that is the GL driver's code and data (Mesa's libraries, LLVM).
 memory_now() {
   local pid=$1
-  python3 - "$pid" <<'PY' 2>/dev/null || echo "(no /proc/$pid/smaps)"
-import re, sys
-pid = sys.argv[1]
-total = {"Rss": 0, "Pss": 0, "Anonymous": 0}
-driver = 0
-name = ""
-driver_lib = re.compile(r"libLLVM|_dri\.so|libgallium|libGLX_mesa|libglapi|libEGL_mesa|libz3")
-for line in open("/proc/%s/smaps" % pid):
-    head = re.match(r"^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$", line)
-    if head:
-        name = head.group(1)
-        continue
-    key, _, rest = line.partition(":")
-    if key in total:
-        kb = int(rest.split()[0])
-        total[key] += kb
-        if key == "Rss" and driver_lib.search(name):
-            driver += kb
-print("RSS %.1f, PSS %.1f, anonymous %.1f, GL driver libraries %.1f MiB"
-      % (total["Rss"] / 1024, total["Pss"] / 1024, total["Anonymous"] / 1024, driver / 1024))
-PY
+  python3 tools/bench/proc_memory.py "$pid" --words 2>/dev/null || echo "(no /proc/$pid/smaps)"
 }
 
 run_window() {  # renderer (software | accelerated | default: the game's own choice)

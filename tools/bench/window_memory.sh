@@ -34,26 +34,7 @@ fi
 "$GAME" --headless --device-root "$WORK/device" --script tools/bench/first_frame.txt >/dev/null
 
 # RSS, HWM, PSS and the GL driver's share of the RSS of a process, in MiB.
-memory_of() {
-  python3 - "$1" <<'PY'
-import re, sys
-pid = sys.argv[1]
-status = dict(l.split(":", 1) for l in open("/proc/%s/status" % pid) if ":" in l)
-kb = lambda k: int(status[k].split()[0])
-pss = driver = 0
-name = ""
-driver_lib = re.compile(r"libLLVM|_dri\.so|libgallium|libGLX_mesa|libglapi|libEGL_mesa|libz3")
-for line in open("/proc/%s/smaps" % pid):
-    head = re.match(r"^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$", line)
-    if head:
-        name = head.group(1)
-    elif line.startswith("Pss:"):
-        pss += int(line.split()[1])
-    elif line.startswith("Rss:") and driver_lib.search(name):
-        driver += int(line.split()[1])
-print("%.1f %.1f %.1f %.1f" % (kb("VmRSS") / 1024, kb("VmHWM") / 1024, pss / 1024, driver / 1024))
-PY
-}
+memory_of() { python3 tools/bench/proc_memory.py "$1"; }
 
 declare -A rss
 printf '%-12s %8s %8s %8s %14s  %s\n' renderer "RSS MiB" "HWM" "PSS" "GL libraries" "log"
