@@ -55,11 +55,6 @@ std::unique_ptr<engine::Engine> make_engine(const engine::EngineConfig& cfg) {
   };
   auto e = std::make_unique<engine::Engine>(cfg, std::move(parts));
   e->add_pump([s = &e->services()] { s->pump(); });
-  // The store's full check waits for the second frame: it never delays the
-  // first one.
-  e->add_pump([s = &e->services(), frames = 0]() mutable {
-    if (++frames == 2) s->prefs().check_integrity();
-  });
   return e;
 }
 

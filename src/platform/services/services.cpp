@@ -42,6 +42,7 @@ struct Services::Parts {
   std::unique_ptr<SoundPoolState> sound_pool;
   std::unique_ptr<Notices> notices;
   bool prefs_told = false;  // pump() has reported the store's trouble
+  int pumps = 0;            // counted up to the store's full check, then left
   std::unique_ptr<GrownUpsGate> gate;
 };
 
@@ -155,6 +156,9 @@ void Services::report_progress_not_saved(std::string_view why) {
 }
 
 void Services::pump() {
+  // The store's full check waits for the second frame: it never delays the
+  // first one.
+  if (p_->pumps < 2 && ++p_->pumps == 2) p_->prefs->check_integrity();
   // Checked every frame (two loads), told once: the store says which file
   // and why in its own lines.
   if (!p_->prefs_told && !p_->prefs->all_written()) {

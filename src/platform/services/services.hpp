@@ -90,6 +90,7 @@ class Services {
 
   // Once per frame on the main thread: delivers finished downloads, ad events
   // and service callbacks, and runs the ad overlay's countdown.
+  // At the second call it runs the store's full check (PrefStore::check_integrity).
   void pump();
 
  private:
